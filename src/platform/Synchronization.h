@@ -1,0 +1,32 @@
+#pragma once
+// Manual-reset events and waits on them, as the scheduler and the serial port use them.
+
+#include "platform/Handles.h"
+
+// Only manual-reset events exist here; bManualReset FALSE is refused with ERROR_INVALID_PARAMETER.
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// Waits for any of the objects (waitAll must be FALSE). Returns WAIT_OBJECT_0 + the lowest index
+// signalled, WAIT_TIMEOUT, or WAIT_FAILED when a handle is invalid or was closed, also while waiting.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+// An object that becomes signalled for good when Signal() is called (the layer's own building block:
+// events and thread ends use it).
+class SignalObject : public KernelObject
+{
+public:
+    SignalObject();
+    ~SignalObject() override;
+    int WaitDescriptor() const override { return m_Descriptor; }
+    bool Signal();
+    bool Unsignal();
+    bool IsValid() const { return m_Descriptor >= 0; }
+    // Wakes every waiter so that it sees the closed object.
+    void Close() override { Signal(); }
+
+private:
+    int m_Descriptor;
+};

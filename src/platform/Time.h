@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/Win32Types.h"
+
+// Milliseconds from a monotonic clock; wraps at 2^32 like the Windows tick count.
+DWORD GetTickCount();

@@ -1,0 +1,11 @@
+#pragma once
+// Everything of the platform that the system code calls.
+
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Handles.h"
+#include "platform/Synchronization.h"
+#include "platform/SystemInfo.h"
+#include "platform/Threads.h"
+#include "platform/Time.h"
+#include "platform/Win32Types.h"
