@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-CFile::~CFile() { Close(); }
+CFile::~CFile()
+{
+    Close();
+}
 
 bool CFile::Open(const char* path, UINT flags, CFileException*)
 {

@@ -8,9 +8,18 @@
 
 namespace
 {
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 size_t Clamp(int value, size_t limit)
 {
@@ -51,9 +60,15 @@ CString& CString::MakeLower()
     return *this;
 }
 
-CString CString::Left(int count) const { return CString(m_Text.substr(0, Clamp(count, m_Text.size()))); }
+CString CString::Left(int count) const
+{
+    return CString(m_Text.substr(0, Clamp(count, m_Text.size())));
+}
 
-CString CString::Mid(int first) const { return CString(m_Text.substr(Clamp(first, m_Text.size()))); }
+CString CString::Mid(int first) const
+{
+    return CString(m_Text.substr(Clamp(first, m_Text.size())));
+}
 
 CString CString::Mid(int first, int count) const
 {
@@ -110,7 +125,10 @@ CString& CString::TrimRight(const char* characters)
     return *this;
 }
 
-int CString::Compare(const char* text) const { return std::strcmp(m_Text.c_str(), text ? text : ""); }
+int CString::Compare(const char* text) const
+{
+    return std::strcmp(m_Text.c_str(), text ? text : "");
+}
 
 int CString::CompareNoCase(const char* text) const
 {
@@ -150,10 +168,22 @@ CString& CString::operator+=(char character)
     return *this;
 }
 
-CString operator+(const CString& left, const CString& right) { return CString(left.m_Text + right.m_Text); }
+CString operator+(const CString& left, const CString& right)
+{
+    return CString(left.m_Text + right.m_Text);
+}
 
-CString operator+(const CString& left, const char* right) { return CString(left.m_Text + (right ? right : "")); }
+CString operator+(const CString& left, const char* right)
+{
+    return CString(left.m_Text + (right ? right : ""));
+}
 
-CString operator+(const char* left, const CString& right) { return CString((left ? left : "") + right.m_Text); }
+CString operator+(const char* left, const CString& right)
+{
+    return CString((left ? left : "") + right.m_Text);
+}
 
-CString operator+(const CString& left, char right) { return CString(left.m_Text + right); }
+CString operator+(const CString& left, char right)
+{
+    return CString(left.m_Text + right);
+}

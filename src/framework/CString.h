@@ -58,7 +58,10 @@ public:
     friend CString operator+(const char* left, const CString& right);
     friend CString operator+(const CString& left, char right);
     friend bool operator==(const CString& left, const CString& right) { return left.m_Text == right.m_Text; }
-    friend bool operator==(const CString& left, const char* right) { return left.m_Text == (right ? right : ""); }
+    friend bool operator==(const CString& left, const char* right)
+    {
+        return left.m_Text == (right ? right : "");
+    }
     friend bool operator!=(const CString& left, const CString& right) { return !(left == right); }
     friend bool operator!=(const CString& left, const char* right) { return !(left == right); }
 

@@ -22,10 +22,13 @@ WindowBackend& ActiveBackend()
     return backend != nullptr ? *backend : DefaultBackend();
 }
 
-void SetActiveBackend(WindowBackend* backend) { installedBackend.store(backend, std::memory_order_release); }
+void SetActiveBackend(WindowBackend* backend)
+{
+    installedBackend.store(backend, std::memory_order_release);
+}
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    return ActiveBackend().ShowMessageBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
-                                          type);
+    return ActiveBackend().ShowMessageBox(owner, text != nullptr ? text : "",
+                                          caption != nullptr ? caption : "", type);
 }

@@ -56,8 +56,9 @@ constexpr WindowsText windowsTexts[] = {
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_BAD_UNIT, "The system cannot find the device specified."},
     {ERROR_NOT_READY, "The device is not ready."},
-    {ERROR_LOCK_VIOLATION, "The process cannot access the file because another process has locked a portion of "
-                           "the file."},
+    {ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has locked a portion of "
+     "the file."},
     {ERROR_HANDLE_EOF, "Reached the end of the file."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
@@ -87,9 +88,15 @@ const char* TextForCode(DWORD code)
 }
 } // namespace
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError()
+{
+    return lastError;
+}
 
-void SetLastError(DWORD errorCode) { lastError = errorCode; }
+void SetLastError(DWORD errorCode)
+{
+    lastError = errorCode;
+}
 
 DWORD ErrorFromErrno(int errnoValue)
 {
@@ -101,10 +108,13 @@ DWORD ErrorFromErrno(int errnoValue)
     return ERROR_GEN_FAILURE;
 }
 
-void SetLastErrorFromErrno(int errnoValue) { SetLastError(ErrorFromErrno(errnoValue)); }
+void SetLastErrorFromErrno(int errnoValue)
+{
+    SetLastError(ErrorFromErrno(errnoValue));
+}
 
-DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD /*languageId*/, LPSTR buffer, DWORD size,
-                     va_list* /*arguments*/)
+DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD /*languageId*/, LPSTR buffer,
+                     DWORD size, va_list* /*arguments*/)
 {
     const char* text = (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? TextForCode(messageId) : nullptr;
     if (text == nullptr)

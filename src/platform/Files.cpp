@@ -8,7 +8,9 @@
 
 BOOL DeleteFileA(LPCSTR path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (path == nullptr || lstat(path, &status) != 0)
     {
         SetLastErrorFromErrno(path == nullptr ? ENOENT : errno);

@@ -52,7 +52,10 @@ HandleTable& Table()
 }
 } // namespace
 
-bool KernelObject::IsClosed() const { return m_Closed.load(std::memory_order_acquire); }
+bool KernelObject::IsClosed() const
+{
+    return m_Closed.load(std::memory_order_acquire);
+}
 
 BOOL KernelObject::Read(void*, DWORD, DWORD*, OVERLAPPED*)
 {
@@ -66,7 +69,10 @@ BOOL KernelObject::Write(const void*, DWORD, DWORD*, OVERLAPPED*)
     return FALSE;
 }
 
-HANDLE InsertHandle(std::shared_ptr<KernelObject> object) { return Table().Insert(std::move(object)); }
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object)
+{
+    return Table().Insert(std::move(object));
+}
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle)
 {

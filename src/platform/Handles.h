@@ -46,4 +46,7 @@ template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE handle)
 BOOL CloseHandle(HANDLE handle);
 
 // The handle's number as the trace shows it.
-inline int HandleNumber(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
+inline int HandleNumber(HANDLE handle)
+{
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}

@@ -76,9 +76,15 @@ int PollTimeout(DWORD milliseconds, DWORD startTick)
 }
 } // namespace
 
-BOOL SetEvent(HANDLE event) { return ChangeEvent(event, true); }
+BOOL SetEvent(HANDLE event)
+{
+    return ChangeEvent(event, true);
+}
 
-BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false); }
+BOOL ResetEvent(HANDLE event)
+{
+    return ChangeEvent(event, false);
+}
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
 {

@@ -9,7 +9,8 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 // Waits for any of the objects (waitAll must be FALSE). Returns WAIT_OBJECT_0 + the lowest index
-// signalled, WAIT_TIMEOUT, or WAIT_FAILED when a handle is invalid or was closed, also while waiting.
+// signalled, WAIT_TIMEOUT, or WAIT_FAILED when a handle is invalid. Closing a handle does not wake a
+// wait, as on Windows; a wait that wakes after one of its handles was closed fails too.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
@@ -24,8 +25,6 @@ public:
     bool Signal();
     bool Unsignal();
     bool IsValid() const { return m_Descriptor >= 0; }
-    // Wakes every waiter so that it sees the closed object.
-    void Close() override { Signal(); }
 
 private:
     int m_Descriptor;

@@ -14,11 +14,13 @@ public:
     // The running thread keeps its object alive, so its handle may be closed at any time.
     static void Start(const std::shared_ptr<ThreadObject>& self, ThreadStartRoutine start, void* argument)
     {
-        self->m_Thread = std::thread([self, start, argument] {
-            start(argument);
-            self->m_Ended.store(true, std::memory_order_release);
-            self->Signal();
-        });
+        self->m_Thread = std::thread(
+            [self, start, argument]
+            {
+                start(argument);
+                self->m_Ended.store(true, std::memory_order_release);
+                self->Signal();
+            });
     }
 
     ~ThreadObject() override { Release(); }

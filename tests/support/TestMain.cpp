@@ -1,0 +1,8 @@
+// The suites' main: every test process starts with the program's global objects already built.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
