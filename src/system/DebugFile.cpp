@@ -134,8 +134,9 @@ void c_System::TraceHexData(const BYTE* data, DWORD length, const char* function
     {
         if (i == maxShown)
         {
-            std::memcpy(end, ".... &lt;snip&gt;", 17);
-            end += 16;
+            static const char snip[] = ".... &lt;snip&gt;";
+            std::memcpy(end, snip, sizeof snip);
+            end += sizeof snip - 1;
             break;
         }
         if (i > 0 && i % 16 == 0)
