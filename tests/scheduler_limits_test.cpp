@@ -1,5 +1,5 @@
-// The scheduler's full event list and its end after a failed wait. These change the process's one
-// scheduler for good, so they run in this order, in a process of their own.
+// The scheduler's full event list and its end after a failed wait. Each changes the process's one
+// scheduler for good, so the end comes last when the suite runs in one process.
 #include "support/DebugFileCapture.h"
 #include "system/c_Callback.h"
 
@@ -32,17 +32,25 @@ Receiver& receiverObject()
     static Receiver object;
     return object;
 }
-std::vector<HANDLE> registered;
+// Registers events until the list holds count of them; returns the new ones.
+std::vector<HANDLE> RegisterEventsUpTo(int count)
+{
+    std::vector<HANDLE> events;
+    static int registeredSoFar = 0;
+    for (; registeredSoFar < count; ++registeredSoFar)
+    {
+        HANDLE event = nullptr;
+        EXPECT_TRUE(g_System.CreateNewEvent(&event));
+        EXPECT_TRUE(g_System.RegisterThreadEvent(event, &receiverObject().m_Callback, CLASS_PORT, "Event"));
+        events.push_back(event);
+    }
+    return events;
+}
 
 TEST(SchedulerLimitsTest, TwentyFourEventsFillTheList)
 {
-    for (int i = 0; i < 24; ++i)
-    {
-        HANDLE event = nullptr;
-        ASSERT_TRUE(g_System.CreateNewEvent(&event));
-        ASSERT_TRUE(g_System.RegisterThreadEvent(event, &receiverObject().m_Callback, CLASS_PORT, "Event"));
-        registered.push_back(event);
-    }
+    const std::vector<HANDLE> registered = RegisterEventsUpTo(24);
+    ASSERT_EQ(registered.size(), 24u);
     DebugFileCapture capture;
     HANDLE extra = nullptr;
     ASSERT_TRUE(g_System.CreateNewEvent(&extra));
@@ -60,14 +68,21 @@ TEST(SchedulerLimitsTest, TwentyFourEventsFillTheList)
 
 TEST(SchedulerLimitsTest, ClosedRegisteredEventEndsTheSchedulerAtItsNextWait)
 {
+    HANDLE events[2] = {};
+    for (HANDLE& event : events)
+    {
+        ASSERT_TRUE(g_System.CreateNewEvent(&event));
+        // Refused when the list is full already; the wait below then fails on the closed handle alone.
+        g_System.RegisterThreadEvent(event, &receiverObject().m_Callback, CLASS_PORT, "Event");
+    }
     DebugFileCapture capture;
     ASSERT_TRUE(g_System.IsSchedulerRunning());
-    CloseHandle(registered[3]);
+    CloseHandle(events[0]);
     // Setting another registered event makes the scheduler wait again, on a list with a closed handle.
-    g_System.SetEventState(registered[7], true);
+    g_System.SetEventState(events[1], true);
     ASSERT_TRUE(WaitUntilStopped());
     EXPECT_FALSE(
-        g_System.RegisterThreadEvent(registered[7], &receiverObject().m_Callback, CLASS_PORT, "Event"));
+        g_System.RegisterThreadEvent(events[1], &receiverObject().m_Callback, CLASS_PORT, "Event"));
 
     const auto entries = EntriesOf(capture.FinishEntries(), "c_System", "SchedulerThread");
     ASSERT_EQ(entries.size(), 1u);
