@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"
+#include "platform/Registry.h"
+#include "platform/Serial.h"
 #include "platform/Synchronization.h"
 #include "platform/SystemInfo.h"
 #include "platform/Threads.h"
