@@ -1,5 +1,7 @@
 // The program's global objects live in this one file, so that they are built in this order and
 // destroyed in reverse: the system object first, everything that needs it after it.
+#include "support/c_Ini.h"
 #include "system/c_System.h"
 
 c_System g_System;
+c_Ini g_Ini;

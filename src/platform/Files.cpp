@@ -1,30 +1,499 @@
 #include "platform/Files.h"
 
 #include "platform/Errors.h"
+#include "platform/Handles.h"
+#include "platform/serial/SerialDevice.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr DWORD READ_WRITE = GENERIC_READ | GENERIC_WRITE;
+
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+bool IsReadOnly(const struct stat& status)
+{
+    return (status.st_mode & S_IWUSR) == 0;
+}
+
+// The access and share mode of every open disk file handle of this process, per file.
+class ShareTable
+{
+public:
+    struct Holder
+    {
+        FileIdentity file;
+        DWORD access;
+        DWORD share;
+    };
+
+    // Enters the holder when its access and share mode agree with every handle of the file.
+    bool Enter(const Holder& holder)
+    {
+        std::lock_guard lock(m_Mutex);
+        for (const Holder& other : m_Holders)
+        {
+            if (other.file == holder.file && !Compatible(holder, other))
+                return false;
+        }
+        m_Holders.push_back(holder);
+        return true;
+    }
+
+    void Leave(const Holder& holder)
+    {
+        std::lock_guard lock(m_Mutex);
+        auto it = std::find_if(m_Holders.begin(), m_Holders.end(),
+                               [&](const Holder& other) {
+                                   return other.file == holder.file && other.access == holder.access &&
+                                          other.share == holder.share;
+                               });
+        if (it != m_Holders.end())
+            m_Holders.erase(it);
+    }
+
+    // True when a handle holds the file without allowing it to be deleted.
+    bool BlocksDelete(FileIdentity file)
+    {
+        std::lock_guard lock(m_Mutex);
+        return std::any_of(m_Holders.begin(), m_Holders.end(),
+                           [&](const Holder& other)
+                           { return other.file == file && (other.share & FILE_SHARE_DELETE) == 0; });
+    }
+
+private:
+    static bool Allows(const Holder& sharer, DWORD access)
+    {
+        return ((access & GENERIC_READ) == 0 || (sharer.share & FILE_SHARE_READ) != 0) &&
+               ((access & GENERIC_WRITE) == 0 || (sharer.share & FILE_SHARE_WRITE) != 0);
+    }
+    static bool Compatible(const Holder& a, const Holder& b)
+    {
+        return Allows(a, b.access) && Allows(b, a.access);
+    }
+
+    std::mutex m_Mutex;
+    std::vector<Holder> m_Holders;
+};
+
+ShareTable& Shares()
+{
+    // Never destroyed: handles may be closed by static destructors at program end.
+    static auto* table = new ShareTable;
+    return *table;
+}
+
+class DiskFile : public KernelObject
+{
+public:
+    DiskFile(int descriptor, const ShareTable::Holder& holder) : m_Descriptor(descriptor), m_Holder(holder) {}
+    ~DiskFile() override { Close(); }
+
+    void Close() override
+    {
+        if (m_Descriptor >= 0)
+        {
+            close(m_Descriptor);
+            m_Descriptor = -1;
+            Shares().Leave(m_Holder);
+        }
+    }
+
+    BOOL Read(void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
+    {
+        return Transfer(GENERIC_READ, count, done, overlapped,
+                        [&](DWORD moved, DWORD left)
+                        { return read(m_Descriptor, static_cast<char*>(buffer) + moved, left); });
+    }
+
+    BOOL Write(const void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
+    {
+        return Transfer(GENERIC_WRITE, count, done, overlapped,
+                        [&](DWORD moved, DWORD left)
+                        { return write(m_Descriptor, static_cast<const char*>(buffer) + moved, left); });
+    }
+
+    int Descriptor() const { return m_Descriptor; }
+
+private:
+    // Moves bytes until count, or until a read reaches the end of the file.
+    template <class Step>
+    BOOL Transfer(DWORD neededAccess, DWORD count, DWORD* done, OVERLAPPED* overlapped, Step step)
+    {
+        if (done != nullptr)
+            *done = 0;
+        if (overlapped != nullptr)
+        {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if ((m_Holder.access & neededAccess) == 0)
+        {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        DWORD moved = 0;
+        while (moved < count)
+        {
+            const ssize_t result = step(moved, count - moved);
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result < 0 || (result == 0 && neededAccess == GENERIC_WRITE))
+            {
+                SetLastErrorFromErrno(result < 0 ? errno : ENOSPC);
+                if (done != nullptr)
+                    *done = moved;
+                return FALSE;
+            }
+            if (result == 0)
+                break;
+            moved += static_cast<DWORD>(result);
+        }
+        if (done != nullptr)
+            *done = moved;
+        return TRUE;
+    }
+
+    int m_Descriptor;
+    ShareTable::Holder m_Holder;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t separator = path.rfind(PATH_SEPARATOR);
+    return separator == std::string::npos ? "." : (separator == 0 ? "/" : path.substr(0, separator));
+}
+
+// ERROR_PATH_NOT_FOUND when the folder that should hold the file is missing, as Windows tells it.
+void SetLastErrorForMissing(LPCSTR path)
+{
+    struct stat status
+    {
+    };
+    const bool folderThere = stat(FolderOf(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    SetLastError(folderThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+}
+
+// The status of path (stat, or lstat when the link itself counts); the last error when it has none.
+bool StatusOf(LPCSTR path, struct stat* status, bool ofLink = false)
+{
+    if (path != nullptr && (ofLink ? lstat(path, status) : stat(path, status)) == 0)
+        return true;
+    if (path != nullptr && errno != ENOENT)
+        SetLastErrorFromErrno(errno);
+    else
+        SetLastErrorForMissing(path != nullptr ? path : "");
+    return false;
+}
+
+int OpenFlagsFor(DWORD access, DWORD disposition)
+{
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    flags |= (access & READ_WRITE) == READ_WRITE ? O_RDWR : ((access & GENERIC_WRITE) ? O_WRONLY : O_RDONLY);
+    switch (disposition)
+    {
+    case CREATE_NEW:
+        return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+        return flags | O_CREAT;
+    default:
+        return flags;
+    }
+}
+
+// Checks an existing file against the request before anything of it changes.
+bool ExistingFileRefused(const struct stat& status, DWORD access, DWORD disposition)
+{
+    if (disposition == CREATE_NEW)
+    {
+        SetLastError(ERROR_FILE_EXISTS);
+        return true;
+    }
+    const bool writes =
+        (access & GENERIC_WRITE) != 0 || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    if (S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode) || (writes && IsReadOnly(status)))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return true;
+    }
+    return false;
+}
+
+HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD disposition)
+{
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat before
+    {
+    };
+    const bool existed = stat(path, &before) == 0;
+    if (existed && ExistingFileRefused(before, access, disposition))
+        return INVALID_HANDLE_VALUE;
+    if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
+    {
+        SetLastErrorForMissing(path);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    const int descriptor = open(path, OpenFlagsFor(access, disposition), 0666);
+    if (descriptor < 0)
+    {
+        if (errno == ENOENT)
+            SetLastErrorForMissing(path);
+        else
+            SetLastErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat status
+    {
+    };
+    fstat(descriptor, &status);
+    // The non-blocking open kept a FIFO from hanging the caller; it is no disk file either.
+    if (!S_ISREG(status.st_mode))
+    {
+        close(descriptor);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+
+    const ShareTable::Holder holder{IdentityOf(status), access & READ_WRITE, shareMode};
+    if (!Shares().Enter(holder))
+    {
+        close(descriptor);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Truncation waits for the sharing check, so that a refused open changes nothing.
+    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(descriptor, 0) != 0)
+    {
+        const int error = errno;
+        Shares().Leave(holder);
+        close(descriptor);
+        SetLastErrorFromErrno(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = InsertHandle(std::make_shared<DiskFile>(descriptor, holder));
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : ERROR_SUCCESS);
+    return handle;
+}
+
+// A folder, a read-only file and a file held without FILE_SHARE_DELETE stay; a link itself may go.
+bool MayRemove(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode) || (!S_ISLNK(status.st_mode) && IsReadOnly(status)))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (Shares().BlocksDelete(IdentityOf(status)))
+    {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<DiskFile> LookupDiskFile(HANDLE file)
+{
+    auto disk = LookupHandleAs<DiskFile>(file);
+    if (!disk)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return disk;
+}
+} // namespace
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE)
+{
+    if (path == nullptr || path[0] == '\0')
+    {
+        SetLastError(path == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (IsSerialDeviceName(path))
+        return OpenSerialDevice(path, access, flagsAndAttributes);
+    return OpenDiskFile(path, access, shareMode, disposition);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    auto object = LookupHandle(file);
+    if (!object)
+    {
+        if (done != nullptr)
+            *done = 0;
+        return FALSE;
+    }
+    return object->Read(buffer, count, done, overlapped);
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped)
+{
+    auto object = LookupHandle(file);
+    if (!object)
+    {
+        if (done != nullptr)
+            *done = 0;
+        return FALSE;
+    }
+    return object->Write(buffer, count, done, overlapped);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD high)
+{
+    auto disk = LookupDiskFile(file);
+    struct stat status
+    {
+    };
+    if (!disk || fstat(disk->Descriptor(), &status) != 0)
+    {
+        if (disk)
+            SetLastErrorFromErrno(errno);
+        return INVALID_FILE_SIZE;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (high != nullptr)
+        *high = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL FlushFileBuffers(HANDLE file)
+{
+    auto disk = LookupDiskFile(file);
+    if (!disk)
+        return FALSE;
+    if (fsync(disk->Descriptor()) != 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path)
+{
+    struct stat status
+    {
+    };
+    if (!StatusOf(path, &status))
+        return INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if (IsReadOnly(status))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes)
+{
+    struct stat status
+    {
+    };
+    if (!StatusOf(path, &status))
+        return FALSE;
+    if (S_ISDIR(status.st_mode))
+        return TRUE;
+    const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
+                            ? (status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
+                            : (status.st_mode | S_IWUSR);
+    if (chmod(path, mode & 07777) != 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
 
 BOOL DeleteFileA(LPCSTR path)
 {
     struct stat status
     {
     };
-    if (path == nullptr || lstat(path, &status) != 0)
-    {
-        SetLastErrorFromErrno(path == nullptr ? ENOENT : errno);
+    if (!StatusOf(path, &status, true))
         return FALSE;
-    }
-    if (S_ISDIR(status.st_mode) || (!S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0))
-    {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!MayRemove(status))
         return FALSE;
-    }
     if (unlink(path) != 0)
     {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags)
+{
+    struct stat source
+    {
+    };
+    if (target == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!StatusOf(existing, &source, true))
+        return FALSE;
+    struct stat replaced
+    {
+    };
+    if (lstat(target, &replaced) == 0)
+    {
+        if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
+        {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (!MayRemove(replaced))
+            return FALSE;
+    }
+    const int result = (flags & MOVEFILE_REPLACE_EXISTING)
+                           ? rename(existing, target)
+                           : renameat2(AT_FDCWD, existing, AT_FDCWD, target, RENAME_NOREPLACE);
+    if (result != 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH)
+    {
+        const int descriptor = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0)
+        {
+            fsync(descriptor);
+            close(descriptor);
+        }
+    }
+    return TRUE;
+}
+
+BOOL PathIsRelativeA(LPCSTR path)
+{
+    return path == nullptr || path[0] != PATH_SEPARATOR;
 }

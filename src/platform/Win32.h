@@ -6,6 +6,7 @@
 #include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/Serial.h"
+#include "platform/Shell.h"
 #include "platform/Synchronization.h"
 #include "platform/SystemInfo.h"
 #include "platform/Threads.h"
