@@ -124,6 +124,11 @@ BurnerSim::Outcome BurnerSim::Respond(const FrameReader::Event& event, SerialLin
     for (const Reply::Step& step : reply.Steps)
     {
         WaitResult result = WaitFor(-1, 0, stopFd, from + step.Wait);
+        if (result == WaitResult::TimedOut && !m_Line.HostListening())
+        {
+            // The host closed the port meanwhile: what is left of the answer is lost.
+            return Outcome::Answered;
+        }
         if (result == WaitResult::TimedOut)
         {
             result = m_Line.Send(step.Bytes, stopFd);

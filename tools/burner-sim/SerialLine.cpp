@@ -122,6 +122,16 @@ void SerialLine::OnWatchEvents()
     }
 }
 
+bool SerialLine::HostListening()
+{
+    if (m_Watch < 0)
+    {
+        return true;
+    }
+    OnWatchEvents();
+    return m_HostOpens > 0;
+}
+
 long SerialLine::Read(std::span<std::uint8_t> buffer)
 {
     for (;;)

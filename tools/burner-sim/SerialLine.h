@@ -29,6 +29,9 @@ public:
     int Fd() const { return m_Fd; }
     int WatchFd() const { return m_Watch; }
     void OnWatchEvents();
+    // Whether the host has the line open: a pseudo-terminal's answers nobody will read are lost,
+    // as on a real line. A device is always taken as listened to.
+    bool HostListening();
 
     // Non-blocking read: bytes read, 0 when none are waiting, -1 when the line is gone.
     long Read(std::span<std::uint8_t> buffer);
