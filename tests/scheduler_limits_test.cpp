@@ -81,8 +81,7 @@ TEST(SchedulerLimitsTest, ClosedRegisteredEventEndsTheSchedulerAtItsNextWait)
     // Setting another registered event makes the scheduler wait again, on a list with a closed handle.
     g_System.SetEventState(events[1], true);
     ASSERT_TRUE(WaitUntilStopped());
-    EXPECT_FALSE(
-        g_System.RegisterThreadEvent(events[1], &receiverObject().m_Callback, CLASS_PORT, "Event"));
+    EXPECT_FALSE(g_System.RegisterThreadEvent(events[1], &receiverObject().m_Callback, CLASS_PORT, "Event"));
 
     const auto entries = EntriesOf(capture.FinishEntries(), "c_System", "SchedulerThread");
     ASSERT_EQ(entries.size(), 1u);
