@@ -1,6 +1,5 @@
 #include "framework/WindowBackend.h"
 
-#include "framework/WindowFunctions.h"
 #include "framework/headless/HeadlessBackend.h"
 
 #include <atomic>
@@ -25,10 +24,4 @@ WindowBackend& ActiveBackend()
 void SetActiveBackend(WindowBackend* backend)
 {
     installedBackend.store(backend, std::memory_order_release);
-}
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
-    return ActiveBackend().ShowMessageBox(owner, text != nullptr ? text : "",
-                                          caption != nullptr ? caption : "", type);
 }

@@ -1,0 +1,83 @@
+// The program's resources: the main dialog's layout and the program icon.
+#include "app/Resource.h"
+#include "framework/DialogTemplate.h"
+#include "framework/WindowFunctions.h"
+
+namespace
+{
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
+constexpr DWORD kDropDownList = kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kRadio = kChild | BS_AUTORADIOBUTTON;
+
+constexpr const char* kBitrates[] = {"300", "1200", "2400", "9600"};
+constexpr const char* kEpromTypes[] = {
+    "2716       ( 25 V )",
+    "2816",
+    "2732       ( 25 V )",
+    "2732A     ( 21 V )",
+    "2532",
+    "2764       ( 21 V )",
+    "27128     ( 21 V )",
+    "27256     ( 12 V )",
+};
+
+constexpr ControlTemplate kConfigManagerControls[] = {
+    {IDC_STATIC, ControlKind::Static, "&Port", {8, 4, 14, 8}, kLabel},
+    {IDC_COMBO_PORT, ControlKind::ComboBox, "", {7, 14, 44, 132}, kDropDownList | CBS_SORT},
+    {IDC_STATIC, ControlKind::Static, "RS232 &Bitrate", {59, 4, 45, 8}, kLabel},
+    {IDC_COMBO_BITRATE, ControlKind::ComboBox, "", {59, 14, 45, 132}, kDropDownList, kBitrates},
+    {IDC_STATIC, ControlKind::Static, "&Eprom Type", {115, 4, 39, 8}, kLabel},
+    {IDC_COMBO_EPROMTYPE, ControlKind::ComboBox, "", {114, 14, 72, 132}, kDropDownList, kEpromTypes},
+    {IDC_STATIC,
+     ControlKind::Static,
+     "&File  (to save, compare and burn Eprom content)",
+     {8, 33, 152, 8},
+     kLabel},
+    {IDC_EDIT_FILE,
+     ControlKind::Edit,
+     "",
+     {7, 43, 179, 12},
+     kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {IDC_RADIO_MASTER_SAVE, ControlKind::RadioButton, "Save to file", {13, 75, 51, 10}, kRadio},
+    {IDC_RADIO_MASTER_COMPARE, ControlKind::RadioButton, "Compare with file", {13, 86, 69, 10}, kRadio},
+    {IDC_RADIO_COPY_SAVE, ControlKind::RadioButton, "Save to file", {103, 75, 51, 10}, kRadio},
+    {IDC_RADIO_COPY_COMPARE, ControlKind::RadioButton, "Compare with file", {103, 86, 69, 10}, kRadio},
+    {IDC_RADIO_BLANKCHECK, ControlKind::RadioButton, "Blankcheck", {103, 98, 54, 10}, kRadio},
+    {IDC_RADIO_BURN_SLOW, ControlKind::RadioButton, "Burn slow", {103, 110, 47, 10}, kRadio},
+    {IDC_RADIO_BURN_FAST, ControlKind::RadioButton, "Burn fast", {103, 122, 44, 10}, kRadio},
+    {IDC_RADIO_ERASE, ControlKind::RadioButton, "Erase  (only 2816)", {103, 134, 73, 10}, kRadio},
+    {IDC_BUTTON_ACTION,
+     ControlKind::PushButton,
+     "Start selected action",
+     {7, 153, 95, 14},
+     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {IDCANCEL, ControlKind::PushButton, "Exit", {135, 154, 50, 14}, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {IDC_STATIC, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}, kChild | BS_GROUPBOX},
+    {IDC_STATIC, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}, kChild | BS_GROUPBOX},
+    {IDC_STATIC_STATUS, ControlKind::Static, "Status", {7, 172, 179, 10}, kLabel | SS_SUNKEN},
+};
+
+constexpr DialogTemplate kConfigManagerDialog = {
+    IDD_CONFIGMANAGER_DIALOG,
+    "Dravik Eprom Burner by Vantrix",
+    "MS Sans Serif",
+    8,
+    {0, 0, 194, 186},
+    WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
+    WS_EX_APPWINDOW,
+    kConfigManagerControls,
+};
+
+constexpr IconResource kProgramIcon = {IDR_MAINFRAME, "eprom-burner"};
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(UINT id)
+{
+    return id == IDD_CONFIGMANAGER_DIALOG ? &kConfigManagerDialog : nullptr;
+}
+
+const IconResource* FindIconResource(UINT id)
+{
+    return id == IDR_MAINFRAME ? &kProgramIcon : nullptr;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Resource ids of the program: the main dialog, its controls and the program icon.
+
+#define IDD_CONFIGMANAGER_DIALOG 102
+#define IDR_MAINFRAME 128
+
+#define IDC_STATIC (-1)
+#define IDC_BUTTON_ACTION 3
+#define IDC_COMBO_PORT 1068
+#define IDC_COMBO_BITRATE 1069
+#define IDC_COMBO_EPROMTYPE 1070
+#define IDC_EDIT_FILE 1079
+#define IDC_RADIO_COPY_SAVE 1080
+#define IDC_RADIO_BURN_SLOW 1081
+#define IDC_RADIO_MASTER_SAVE 1082
+#define IDC_RADIO_BURN_FAST 1083
+#define IDC_RADIO_MASTER_COMPARE 1084
+#define IDC_RADIO_COPY_COMPARE 1085
+#define IDC_RADIO_BLANKCHECK 1086
+#define IDC_RADIO_ERASE 1087
+#define IDC_STATIC_STATUS 1088

@@ -1,0 +1,17 @@
+#pragma once
+// Everything of the application framework that the system code uses.
+
+#include "framework/CButton.h"
+#include "framework/CComboBox.h"
+#include "framework/CDataExchange.h"
+#include "framework/CDialog.h"
+#include "framework/CEdit.h"
+#include "framework/CFile.h"
+#include "framework/CPaintDC.h"
+#include "framework/CRect.h"
+#include "framework/CStatic.h"
+#include "framework/CString.h"
+#include "framework/CWinApp.h"
+#include "framework/CWnd.h"
+#include "framework/MessageMap.h"
+#include "framework/WindowFunctions.h"
