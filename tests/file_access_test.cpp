@@ -1,0 +1,418 @@
+// Disk files: the Win32 file functions of the platform, and the file access members of the system
+// object with their trace entries.
+#include "support/DebugFileCapture.h"
+#include "support/TempDir.h"
+#include "system/c_System.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition)
+{
+    return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// Files may grow to limit bytes while it lives, as on a disk that is nearly full.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = m_Saved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_SavedHandler);
+    }
+
+private:
+    rlimit m_Saved{};
+    void (*m_SavedHandler)(int);
+};
+
+class DiskFiles : public testing::Test
+{
+protected:
+    TempDir m_Dir{"eprom-files"};
+    std::string m_File = m_Dir.File("data.bin");
+};
+
+// ---- The platform's file functions ----
+
+TEST_F(DiskFiles, DispositionsAsOnWindows)
+{
+    struct Case
+    {
+        bool exists;
+        DWORD disposition;
+        DWORD error; // ERROR_SUCCESS: opens
+        const char* contentAfter;
+    } cases[] = {
+        {false, CREATE_NEW, ERROR_SUCCESS, ""},
+        {true, CREATE_NEW, ERROR_FILE_EXISTS, "old"},
+        {false, CREATE_ALWAYS, ERROR_SUCCESS, ""},
+        {true, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, ""},
+        {false, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+        {true, OPEN_EXISTING, ERROR_SUCCESS, "old"},
+        {false, OPEN_ALWAYS, ERROR_SUCCESS, ""},
+        {true, OPEN_ALWAYS, ERROR_ALREADY_EXISTS, "old"},
+        {false, TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+        {true, TRUNCATE_EXISTING, ERROR_SUCCESS, ""},
+    };
+    for (const Case& c : cases)
+    {
+        unlink(m_File.c_str());
+        if (c.exists)
+        {
+            ASSERT_TRUE(m_Dir.Write("data.bin", "old"));
+        }
+        HANDLE handle = Open(m_File, GENERIC_WRITE, 0, c.disposition);
+        const DWORD error = GetLastError();
+        const bool opens = c.error == ERROR_SUCCESS || c.error == ERROR_ALREADY_EXISTS;
+        EXPECT_EQ(handle != INVALID_HANDLE_VALUE, opens) << c.disposition << " exists " << c.exists;
+        EXPECT_EQ(error, c.error) << c.disposition << " exists " << c.exists;
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        EXPECT_EQ(m_Dir.Exists("data.bin"), c.contentAfter != nullptr);
+        if (c.contentAfter != nullptr)
+        {
+            EXPECT_EQ(m_Dir.Read("data.bin"), c.contentAfter) << c.disposition << " exists " << c.exists;
+        }
+    }
+}
+
+TEST_F(DiskFiles, MissingFolderIsAPathError)
+{
+    EXPECT_EQ(Open(m_Dir.File("no/data.bin"), GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Open(m_Dir.File("no/data.bin"), GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(DiskFiles, ReadOnlyFileCannotBeWrittenEvenByRoot)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "keep"));
+    chmod(m_File.c_str(), 0444);
+    for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS, TRUNCATE_EXISTING, OPEN_ALWAYS})
+    {
+        EXPECT_EQ(Open(m_File, GENERIC_WRITE, 0, disposition), INVALID_HANDLE_VALUE) << disposition;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(Open(m_File, GENERIC_READ, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_Dir.Read("data.bin"), "keep");
+    HANDLE reader = Open(m_File, GENERIC_READ, 0, OPEN_EXISTING);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    EXPECT_FALSE(DeleteFileA(m_File.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(m_Dir.Exists("data.bin"));
+}
+
+TEST_F(DiskFiles, FoldersAndPipesAreNoDiskFiles)
+{
+    ASSERT_EQ(mkfifo(m_Dir.File("pipe").c_str(), 0600), 0);
+    for (const std::string& path : {m_Dir.Path(), m_Dir.File("pipe")})
+    {
+        EXPECT_EQ(Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE) << path;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_FALSE(DeleteFileA(m_Dir.Path().c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(DiskFiles, ShareModesHoldBetweenHandles)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "shared"));
+    HANDLE writer = Open(m_File, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    struct Case
+    {
+        DWORD access;
+        DWORD share;
+        bool opens;
+    } cases[] = {
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true}, // the size query while a save runs
+        {GENERIC_READ, FILE_SHARE_READ, false},                   // would deny the writer its writing
+        {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {GENERIC_READ, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        HANDLE second = Open(m_File, c.access, c.share, OPEN_EXISTING);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.access << "/" << c.share;
+        if (second != INVALID_HANDLE_VALUE)
+            CloseHandle(second);
+        else
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_EQ(Open(m_File, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(m_Dir.Read("data.bin"), "shared") << "a refused open truncates nothing";
+    EXPECT_FALSE(DeleteFileA(m_File.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(writer);
+
+    HANDLE again = Open(m_File, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the closed handle holds nothing any more";
+    CloseHandle(again);
+    EXPECT_TRUE(DeleteFileA(m_File.c_str()));
+}
+
+TEST_F(DiskFiles, ReadAndWriteMoveAllBytes)
+{
+    HANDLE writer = Open(m_File, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD done = 99;
+    EXPECT_TRUE(WriteFile(writer, "abcdef", 6, &done, nullptr));
+    EXPECT_EQ(done, 6u);
+    char buffer[16] = {};
+    EXPECT_FALSE(ReadFile(writer, buffer, 4, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(done, 0u);
+    OVERLAPPED overlapped{};
+    EXPECT_FALSE(WriteFile(writer, "x", 1, &done, &overlapped));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseHandle(writer);
+
+    HANDLE reader = Open(m_File, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_TRUE(ReadFile(reader, buffer, 4, &done, nullptr));
+    EXPECT_EQ(std::string(buffer, done), "abcd");
+    EXPECT_TRUE(ReadFile(reader, buffer, 10, &done, nullptr)) << "the end of the file is no error";
+    EXPECT_EQ(std::string(buffer, done), "ef");
+    EXPECT_FALSE(WriteFile(reader, "x", 1, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    DWORD high = 99;
+    EXPECT_EQ(GetFileSize(reader, &high), 6u);
+    EXPECT_EQ(high, 0u);
+    CloseHandle(reader);
+
+    EXPECT_FALSE(ReadFile(reader, buffer, 4, &done, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(GetFileSize(reader, nullptr), INVALID_FILE_SIZE);
+}
+
+TEST_F(DiskFiles, FullDiskFailsTheWriteWithTheBytesWritten)
+{
+    HANDLE writer = Open(m_File, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    {
+        FileSizeLimit limit(10);
+        EXPECT_FALSE(WriteFile(writer, "0123456789abcdef", 16, &done, nullptr));
+    }
+    EXPECT_EQ(done, 10u);
+    CloseHandle(writer);
+}
+
+TEST_F(DiskFiles, SizeBeyondFourGigabytesHasHighBits)
+{
+    HANDLE writer = Open(m_File, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_EQ(truncate(m_File.c_str(), 0x100000010LL), 0);
+    DWORD high = 0;
+    EXPECT_EQ(GetFileSize(writer, &high), 0x10u);
+    EXPECT_EQ(high, 1u);
+    CloseHandle(writer);
+}
+
+TEST_F(DiskFiles, ReadOnlyAttributeIsTheOwnersWriteBit)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "x"));
+    chmod(m_File.c_str(), 0664);
+    EXPECT_EQ(GetFileAttributesA(m_File.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(m_Dir.Path().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(m_Dir.File("missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_TRUE(SetFileAttributesA(m_File.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ModeOf(m_File), 0444u);
+    EXPECT_EQ(GetFileAttributesA(m_File.c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(SetFileAttributesA(m_File.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(m_File), 0644u);
+    EXPECT_FALSE(SetFileAttributesA(m_Dir.File("missing").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(DiskFiles, MoveReplacesOnlyWhatMayBeReplaced)
+{
+    ASSERT_TRUE(m_Dir.Write("new", "new"));
+    ASSERT_TRUE(m_Dir.Write("data.bin", "old"));
+    EXPECT_FALSE(MoveFileExA(m_Dir.File("new").c_str(), m_File.c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    chmod(m_File.c_str(), 0444);
+    EXPECT_FALSE(MoveFileExA(m_Dir.File("new").c_str(), m_File.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m_Dir.Read("data.bin"), "old");
+    chmod(m_File.c_str(), 0644);
+    EXPECT_TRUE(MoveFileExA(m_Dir.File("new").c_str(), m_File.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(m_Dir.Read("data.bin"), "new");
+    EXPECT_FALSE(m_Dir.Exists("new"));
+}
+
+// ---- The system object's file access ----
+
+TEST_F(DiskFiles, OpenAndCloseAreTracedWithTheirHandles)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "content"));
+    DebugFileCapture capture;
+    HANDLE reader = g_System.OpenFile(m_File.c_str(), true);
+    ASSERT_NE(reader, nullptr);
+    const int readerNumber = HandleNumber(reader);
+    g_System.CloseFile(&reader);
+    EXPECT_EQ(reader, nullptr);
+    g_System.CloseFile(&reader);
+
+    HANDLE writer = g_System.OpenFile(m_File.c_str(), false);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(m_Dir.Read("data.bin"), "") << "writing starts a new, empty file";
+    const int writerNumber = HandleNumber(writer);
+    g_System.CloseFile(&writer);
+
+    const auto entries = capture.FinishEntries();
+    EXPECT_EQ(
+        TextsOf(entries, "c_System", "OpenFile"),
+        (std::vector<std::string>{"File \"" + m_File + "\", Read, Handle " + std::to_string(readerNumber),
+                                  "File \"" + m_File + "\", Write, Handle " + std::to_string(writerNumber)}));
+    EXPECT_EQ(TextsOf(entries, "c_System", "CloseFile"),
+              (std::vector<std::string>{"Handle " + std::to_string(readerNumber),
+                                        "Handle " + std::to_string(writerNumber)}));
+}
+
+TEST_F(DiskFiles, FailuresAreReportedInGerman)
+{
+    const std::string missing = m_Dir.File("no/data.bin");
+    ASSERT_TRUE(m_Dir.Write("data.bin", ""));
+    DebugFileCapture capture;
+    EXPECT_EQ(g_System.OpenFile(missing.c_str(), false), nullptr);
+    EXPECT_EQ(g_System.GetFileSize(missing.c_str()), 0xFFFFFFFFu);
+    EXPECT_EQ(g_System.GetFileSize(m_File.c_str()), 0u);
+
+    HANDLE writer = g_System.OpenFile(m_File.c_str(), false);
+    char buffer[4];
+    DWORD count = 4;
+    g_System.ReadFile(writer, buffer, &count);
+    EXPECT_EQ(count, 0u);
+    g_System.CloseFile(&writer);
+    HANDLE reader = g_System.OpenFile(m_File.c_str(), true);
+    count = 4;
+    EXPECT_FALSE(g_System.WriteFile(reader, "abcd", &count));
+    EXPECT_EQ(count, 0u);
+    const int readerNumber = HandleNumber(reader);
+    g_System.CloseFile(&reader);
+
+    const auto entries = capture.FinishEntries();
+    const auto open = EntriesOf(entries, "c_System", "OpenFile");
+    ASSERT_GE(open.size(), 1u);
+    EXPECT_EQ(open[0].type, TRACE_API_ERROR);
+    EXPECT_EQ(
+        open[0].text.rfind("Die Datei \"" + missing + "\" konnte nicht geöffnet werden Fehler Nr. 3 :  ", 0),
+        0u)
+        << open[0].text;
+    const auto size = TextsOf(entries, "c_System", "GetFileSize");
+    ASSERT_EQ(size.size(), 1u) << "a size taken leaves no entry";
+    EXPECT_EQ(size[0].rfind("Die Datei \"" + missing + "\" konnte nicht geöffnet werden Fehler Nr. 3 :  ", 0),
+              0u);
+    const auto read = TextsOf(entries, "c_System", "ReadFile");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].rfind("Fehler beim Lesen aus Datei Handle ", 0), 0u);
+    const auto write = TextsOf(entries, "c_System", "WriteFile");
+    ASSERT_EQ(write.size(), 1u);
+    EXPECT_EQ(write[0].rfind("Fehler beim Schreiben in Datei Handle " + std::to_string(readerNumber) +
+                                 " Fehler Nr. 5 :  ",
+                             0),
+              0u);
+}
+
+TEST_F(DiskFiles, FileExistsForFilesAndFolders)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", ""));
+    EXPECT_TRUE(g_System.FileExists(m_File.c_str()));
+    EXPECT_TRUE(g_System.FileExists(m_Dir.Path().c_str()));
+    EXPECT_FALSE(g_System.FileExists(m_Dir.File("missing").c_str()));
+}
+
+class TextFiles : public DiskFiles
+{
+protected:
+    std::string m_Text = m_Dir.File("EpromBurner.ini");
+
+    // Nothing of a replacement stays in the folder.
+    void ExpectOnlyTheTarget() { EXPECT_FALSE(m_Dir.Exists(".EpromBurner.ini.new")); }
+};
+
+TEST_F(TextFiles, EmptyTextMakesAnEmptyFile)
+{
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), ""));
+    EXPECT_TRUE(m_Dir.Exists("EpromBurner.ini"));
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "");
+    ExpectOnlyTheTarget();
+}
+
+TEST_F(TextFiles, TextReplacesTheFileInOneStep)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    // A reader that has the old file open keeps seeing it whole: the new text is a new file.
+    const int oldFile = open(m_Text.c_str(), O_RDONLY);
+    DebugFileCapture capture;
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text\r\n"));
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "new text\r\n");
+    char buffer[16] = {};
+    EXPECT_EQ(read(oldFile, buffer, sizeof buffer), 8);
+    EXPECT_STREQ(buffer, "old text");
+    close(oldFile);
+    ExpectOnlyTheTarget();
+    EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "WriteTextFile"),
+              (std::vector<std::string>{m_Text}));
+}
+
+TEST_F(TextFiles, FullDiskLeavesTheOldFileWhole)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    {
+        FileSizeLimit limit(4);
+        EXPECT_FALSE(g_System.WriteTextFile(m_Text.c_str(), "a longer new text"));
+    }
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "old text");
+    ExpectOnlyTheTarget();
+}
+
+TEST_F(TextFiles, ReadOnlyFileIsRefusedAndUnchanged)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    chmod(m_Text.c_str(), 0444);
+    DebugFileCapture capture;
+    EXPECT_FALSE(g_System.WriteTextFile(m_Text.c_str(), "new"));
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "old text");
+    EXPECT_EQ(ModeOf(m_Text), 0444u);
+    ExpectOnlyTheTarget();
+    const auto refusals = TextsOf(capture.FinishEntries(), "c_System", "OpenFile");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(
+        refusals[0].rfind("Die Datei \"" + m_Text + "\" konnte nicht geöffnet werden Fehler Nr. 5 :  ", 0),
+        0u);
+}
+
+TEST_F(TextFiles, MissingFolderIsRefused)
+{
+    EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File("no/EpromBurner.ini").c_str(), "text"));
+}
+} // namespace

@@ -1,0 +1,275 @@
+// The recycle bin: files moved into the freedesktop.org trash, restorable from their records.
+#include "support/DebugFileCapture.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+#include "system/c_System.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string LocalTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+std::string PercentDecoded(const std::string& encoded)
+{
+    std::string decoded;
+    for (size_t i = 0; i < encoded.size(); ++i)
+    {
+        if (encoded[i] == '%' && i + 2 < encoded.size())
+        {
+            decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+        {
+            decoded += encoded[i];
+        }
+    }
+    return decoded;
+}
+
+struct TrashRecord
+{
+    std::string path; // as written, encoded
+    std::string date;
+    bool wellFormed = false;
+};
+
+TrashRecord ParseRecord(const std::string& text)
+{
+    static const std::regex format("\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=([^\n]*)\n");
+    std::smatch match;
+    TrashRecord record;
+    if (std::regex_match(text, match, format))
+        record = {match[1], match[2], true};
+    return record;
+}
+
+class RecycleBin : public testing::Test
+{
+protected:
+    TempDir m_Dir{"eprom-trash"};
+    TempDir m_Data{"eprom-data-home"};
+    ScopedEnvironment m_Environment;
+    std::string m_Trash = m_Data.File("Trash");
+
+    void SetUp() override { m_Environment.Set("XDG_DATA_HOME", m_Data.Path()); }
+
+    static std::string Record(const std::string& trash, const std::string& name)
+    {
+        return TempDirRead(trash + "/info/" + name + ".trashinfo");
+    }
+    // Reads any file whole.
+    static std::string TempDirRead(const std::string& path) { return ReadDebugFileText(path); }
+    // Moves a trashed file back to where its record says it came from.
+    static bool Restore(const std::string& trash, const std::string& name)
+    {
+        const TrashRecord record = ParseRecord(TempDirRead(trash + "/info/" + name + ".trashinfo"));
+        return record.wellFormed &&
+               rename((trash + "/files/" + name).c_str(), PercentDecoded(record.path).c_str()) == 0;
+    }
+};
+
+TEST_F(RecycleBin, OldDebugFileGoesToTheTrashAndComesBack)
+{
+    ASSERT_TRUE(m_Dir.Write("Debug Ordner/EpromBurner-Debug 100% ä.htm", "previous run"));
+    const std::string path = m_Dir.File("Debug Ordner/EpromBurner-Debug 100% ä.htm");
+    const std::string before = LocalTimeNow();
+    DebugFileCapture capture;
+    EXPECT_TRUE(g_System.RemoveFile(path.c_str()));
+    const std::string after = LocalTimeNow();
+
+    EXPECT_FALSE(m_Dir.Exists("Debug Ordner/EpromBurner-Debug 100% ä.htm"));
+    const std::string name = "EpromBurner-Debug 100% ä.htm";
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/" + name), "previous run");
+    const TrashRecord record = ParseRecord(Record(m_Trash, name));
+    ASSERT_TRUE(record.wellFormed) << Record(m_Trash, name);
+    EXPECT_EQ(record.path, m_Dir.Path() + "/Debug%20Ordner/EpromBurner-Debug%20100%25%20%C3%A4.htm");
+    EXPECT_GE(record.date, before);
+    EXPECT_LE(record.date, after);
+
+    ASSERT_TRUE(Restore(m_Trash, name));
+    EXPECT_EQ(m_Dir.Read("Debug Ordner/EpromBurner-Debug 100% ä.htm"), "previous run");
+
+    EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "RemoveFile"),
+              (std::vector<std::string>{"Path \"" + path + "\", Recycle Y"}));
+}
+
+TEST_F(RecycleBin, NamesNeverCollideWithEarlierOnes)
+{
+    ASSERT_TRUE(m_Data.Write("Trash/info/run.htm.2.trashinfo", "a record of someone else's"));
+    ASSERT_TRUE(m_Data.Write("Trash/files/run.htm.3", "a file without record"));
+    for (const char* content : {"first", "second", "third"})
+    {
+        ASSERT_TRUE(m_Dir.Write("run.htm", content));
+        EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("run.htm").c_str()));
+    }
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/run.htm"), "first");
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/run.htm.4"), "second");
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/run.htm.5"), "third");
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/run.htm.3"), "a file without record");
+    EXPECT_EQ(Record(m_Trash, "run.htm.2"), "a record of someone else's");
+    EXPECT_FALSE(m_Data.Exists("Trash/info/run.htm.3.trashinfo"));
+    EXPECT_EQ(ParseRecord(Record(m_Trash, "run.htm.5")).path, m_Dir.File("run.htm"));
+}
+
+TEST_F(RecycleBin, ReadOnlyFileIsRecycled)
+{
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    chmod(m_Dir.File("old.htm").c_str(), 0444);
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("old.htm").c_str()));
+    EXPECT_FALSE(m_Dir.Exists("old.htm"));
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm"), "x");
+}
+
+TEST_F(RecycleBin, HomeTrashIsTheDefault)
+{
+    m_Environment.Unset("XDG_DATA_HOME");
+    m_Environment.Set("HOME", m_Data.Path());
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("old.htm").c_str()));
+    EXPECT_TRUE(m_Data.Exists(".local/share/Trash/files/old.htm"));
+    EXPECT_TRUE(m_Data.Exists(".local/share/Trash/info/old.htm.trashinfo"));
+}
+
+TEST_F(RecycleBin, EmptyRelativeAndMissingPaths)
+{
+    DebugFileCapture capture;
+    EXPECT_TRUE(g_System.RemoveFile(""));
+    EXPECT_FALSE(g_System.RemoveFile("EpromBurner-Debug.htm"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("missing.htm").c_str()));
+    const auto entries = EntriesOf(capture.FinishEntries(), "c_System", "RemoveFile");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "Path \"EpromBurner-Debug.htm\", Recycle Y");
+    EXPECT_EQ(entries[1].type, TRACE_PROGRAMMERS_ERROR);
+    EXPECT_EQ(entries[1].text, "Es muß der vollständige Pfad angegeben werden !");
+    EXPECT_EQ(entries[2].text, "Path \"" + m_Dir.File("missing.htm") + "\", Recycle Y");
+    EXPECT_FALSE(m_Data.Exists("Trash"));
+}
+
+TEST_F(RecycleBin, UnusableTrashRefusesTheMove)
+{
+    ASSERT_TRUE(m_Data.Write("Trash", "a file where the trash should be"));
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    DebugFileCapture capture;
+    EXPECT_FALSE(g_System.RemoveFile(m_Dir.File("old.htm").c_str()));
+    EXPECT_EQ(m_Dir.Read("old.htm"), "x");
+    const auto entries = EntriesOf(capture.FinishEntries(), "c_System", "RemoveFile");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].type, TRACE_API_ERROR);
+    EXPECT_EQ(entries[1].text,
+              "Die Datei \"" + m_Dir.File("old.htm") + "\" konnte nicht in den Papierkorb verschoben werden");
+}
+
+TEST_F(RecycleBin, PathTooLongForTheShellListIsRefused)
+{
+    std::string name;
+    for (int level = 0; level < 6; ++level)
+        name += std::string(180, 'd') + "/";
+    name += "old.htm";
+    ASSERT_TRUE(m_Dir.Write(name, "x"));
+    DebugFileCapture capture;
+    EXPECT_FALSE(g_System.RemoveFile(m_Dir.File(name).c_str()));
+    EXPECT_TRUE(m_Dir.Exists(name));
+    const auto texts = TextsOf(capture.FinishEntries(), "c_System", "RemoveFile");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[1].find("konnte nicht in den Papierkorb verschoben werden"), std::string::npos);
+}
+
+TEST_F(RecycleBin, OnlyTheMoveToTheTrashIsOffered)
+{
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    const std::string list = m_Dir.File("old.htm") + '\0';
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    EXPECT_NE(SHFileOperationA(&operation), 0) << "deleting for good is not offered";
+    EXPECT_TRUE(m_Dir.Exists("old.htm"));
+}
+
+// A file on another file system goes to the trash of that file system's top folder. /dev/shm is
+// a file system of its own on most machines; the test uses it only where nothing of its own is there,
+// and one run at a time (suites of other checkouts may run at the same moment).
+class TopFolderTrash : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Lock = open("/tmp/eprom-top-folder-trash.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(m_Lock, 0);
+        ASSERT_EQ(flock(m_Lock, LOCK_EX), 0);
+        struct stat shm
+        {
+        }, data{};
+        if (stat("/dev/shm", &shm) != 0 || stat(m_Data.Path().c_str(), &data) != 0 ||
+            shm.st_dev == data.st_dev || access("/dev/shm", W_OK) != 0 || std::filesystem::exists(m_Shared) ||
+            std::filesystem::exists(m_Own))
+            GTEST_SKIP() << "no separate, unused /dev/shm";
+        m_Environment.Set("XDG_DATA_HOME", m_Data.Path());
+        m_Environment.Set("TMPDIR", "/dev/shm");
+        m_Dir = std::make_unique<TempDir>("eprom-other-fs");
+        m_Used = true;
+    }
+    void TearDown() override
+    {
+        if (m_Used)
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Shared, ignored);
+            std::filesystem::remove_all(m_Own, ignored);
+        }
+        if (m_Lock >= 0)
+            close(m_Lock);
+    }
+
+    TempDir m_Data{"eprom-data-home"};
+    ScopedEnvironment m_Environment;
+    std::unique_ptr<TempDir> m_Dir;
+    const std::string m_Uid = std::to_string(geteuid());
+    const std::string m_Shared = "/dev/shm/.Trash";
+    const std::string m_Own = "/dev/shm/.Trash-" + m_Uid;
+    int m_Lock = -1;
+    bool m_Used = false;
+};
+
+TEST_F(TopFolderTrash, FileGoesToTheTrashOfItsMount)
+{
+    ASSERT_TRUE(m_Dir->Write("first.htm", "x"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir->File("first.htm").c_str()));
+    EXPECT_FALSE(m_Dir->Exists("first.htm"));
+    EXPECT_TRUE(std::filesystem::exists(m_Own + "/files/first.htm"));
+    const TrashRecord record = ParseRecord(ReadDebugFileText(m_Own + "/info/first.htm.trashinfo"));
+    EXPECT_EQ(record.path, m_Dir->File("first.htm"));
+    EXPECT_FALSE(std::filesystem::exists(m_Data.File("Trash/info/first.htm.trashinfo")));
+
+    // A shared trash without the sticky bit would let others take the files: it is passed over.
+    ASSERT_EQ(mkdir(m_Shared.c_str(), 0777), 0);
+    chmod(m_Shared.c_str(), 0777);
+    ASSERT_TRUE(m_Dir->Write("second.htm", "x"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir->File("second.htm").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(m_Own + "/files/second.htm"));
+
+    chmod(m_Shared.c_str(), 01777);
+    ASSERT_TRUE(m_Dir->Write("third.htm", "x"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir->File("third.htm").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(m_Shared + "/" + m_Uid + "/files/third.htm"));
+    EXPECT_TRUE(std::filesystem::exists(m_Shared + "/" + m_Uid + "/info/third.htm.trashinfo"));
+}
+} // namespace
