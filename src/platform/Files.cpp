@@ -2,181 +2,26 @@
 
 #include "platform/Errors.h"
 #include "platform/Handles.h"
+#include "platform/files/DiskFile.h"
+#include "platform/files/ShareTable.h"
 #include "platform/serial/SerialDevice.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 constexpr DWORD READ_WRITE = GENERIC_READ | GENERIC_WRITE;
 
-struct FileIdentity
-{
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& status)
-{
-    return {status.st_dev, status.st_ino};
-}
-
 bool IsReadOnly(const struct stat& status)
 {
     return (status.st_mode & S_IWUSR) == 0;
 }
-
-// The access and share mode of every open disk file handle of this process, per file.
-class ShareTable
-{
-public:
-    struct Holder
-    {
-        FileIdentity file;
-        DWORD access;
-        DWORD share;
-    };
-
-    // Enters the holder when its access and share mode agree with every handle of the file.
-    bool Enter(const Holder& holder)
-    {
-        std::lock_guard lock(m_Mutex);
-        for (const Holder& other : m_Holders)
-        {
-            if (other.file == holder.file && !Compatible(holder, other))
-                return false;
-        }
-        m_Holders.push_back(holder);
-        return true;
-    }
-
-    void Leave(const Holder& holder)
-    {
-        std::lock_guard lock(m_Mutex);
-        auto it = std::find_if(m_Holders.begin(), m_Holders.end(),
-                               [&](const Holder& other) {
-                                   return other.file == holder.file && other.access == holder.access &&
-                                          other.share == holder.share;
-                               });
-        if (it != m_Holders.end())
-            m_Holders.erase(it);
-    }
-
-    // True when a handle holds the file without allowing it to be deleted.
-    bool BlocksDelete(FileIdentity file)
-    {
-        std::lock_guard lock(m_Mutex);
-        return std::any_of(m_Holders.begin(), m_Holders.end(),
-                           [&](const Holder& other)
-                           { return other.file == file && (other.share & FILE_SHARE_DELETE) == 0; });
-    }
-
-private:
-    static bool Allows(const Holder& sharer, DWORD access)
-    {
-        return ((access & GENERIC_READ) == 0 || (sharer.share & FILE_SHARE_READ) != 0) &&
-               ((access & GENERIC_WRITE) == 0 || (sharer.share & FILE_SHARE_WRITE) != 0);
-    }
-    static bool Compatible(const Holder& a, const Holder& b)
-    {
-        return Allows(a, b.access) && Allows(b, a.access);
-    }
-
-    std::mutex m_Mutex;
-    std::vector<Holder> m_Holders;
-};
-
-ShareTable& Shares()
-{
-    // Never destroyed: handles may be closed by static destructors at program end.
-    static auto* table = new ShareTable;
-    return *table;
-}
-
-class DiskFile : public KernelObject
-{
-public:
-    DiskFile(int descriptor, const ShareTable::Holder& holder) : m_Descriptor(descriptor), m_Holder(holder) {}
-    ~DiskFile() override { Close(); }
-
-    void Close() override
-    {
-        if (m_Descriptor >= 0)
-        {
-            close(m_Descriptor);
-            m_Descriptor = -1;
-            Shares().Leave(m_Holder);
-        }
-    }
-
-    BOOL Read(void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
-    {
-        return Transfer(GENERIC_READ, count, done, overlapped,
-                        [&](DWORD moved, DWORD left)
-                        { return read(m_Descriptor, static_cast<char*>(buffer) + moved, left); });
-    }
-
-    BOOL Write(const void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
-    {
-        return Transfer(GENERIC_WRITE, count, done, overlapped,
-                        [&](DWORD moved, DWORD left)
-                        { return write(m_Descriptor, static_cast<const char*>(buffer) + moved, left); });
-    }
-
-    int Descriptor() const { return m_Descriptor; }
-
-private:
-    // Moves bytes until count, or until a read reaches the end of the file.
-    template <class Step>
-    BOOL Transfer(DWORD neededAccess, DWORD count, DWORD* done, OVERLAPPED* overlapped, Step step)
-    {
-        if (done != nullptr)
-            *done = 0;
-        if (overlapped != nullptr)
-        {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        if ((m_Holder.access & neededAccess) == 0)
-        {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        DWORD moved = 0;
-        while (moved < count)
-        {
-            const ssize_t result = step(moved, count - moved);
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result < 0 || (result == 0 && neededAccess == GENERIC_WRITE))
-            {
-                SetLastErrorFromErrno(result < 0 ? errno : ENOSPC);
-                if (done != nullptr)
-                    *done = moved;
-                return FALSE;
-            }
-            if (result == 0)
-                break;
-            moved += static_cast<DWORD>(result);
-        }
-        if (done != nullptr)
-            *done = moved;
-        return TRUE;
-    }
-
-    int m_Descriptor;
-    ShareTable::Holder m_Holder;
-};
 
 std::string FolderOf(const std::string& path)
 {
