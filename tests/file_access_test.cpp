@@ -1,5 +1,6 @@
 // Disk files: the Win32 file functions of the platform, and the file access members of the system
 // object with their trace entries.
+#include "platform/Serial.h"
 #include "support/DebugFileCapture.h"
 #include "support/TempDir.h"
 #include "system/c_System.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,6 +211,56 @@ TEST_F(DiskFiles, ReadAndWriteMoveAllBytes)
     EXPECT_FALSE(ReadFile(reader, buffer, 4, &done, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(GetFileSize(reader, nullptr), INVALID_FILE_SIZE);
+}
+
+// Devices of other kinds (the serial line) take ReadFile and WriteFile through their handle objects.
+class RecordingDevice : public KernelObject
+{
+public:
+    BOOL Read(void*, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
+    {
+        m_Overlapped = overlapped;
+        *done = count / 2;
+        return TRUE;
+    }
+    BOOL Write(const void*, DWORD count, DWORD* done, OVERLAPPED* overlapped) override
+    {
+        m_Overlapped = overlapped;
+        *done = count;
+        SetLastError(ERROR_IO_PENDING);
+        return FALSE;
+    }
+    OVERLAPPED* m_Overlapped = nullptr;
+};
+
+TEST(DeviceHandles, ReadAndWriteReachTheHandlesObject)
+{
+    auto device = std::make_shared<RecordingDevice>();
+    HANDLE handle = InsertHandle(device);
+    OVERLAPPED overlapped{};
+    char buffer[8];
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(handle, buffer, 8, &done, &overlapped));
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(device->m_Overlapped, &overlapped);
+    EXPECT_FALSE(WriteFile(handle, buffer, 3, &done, &overlapped));
+    EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+    EXPECT_EQ(done, 3u);
+    CloseHandle(handle);
+}
+
+TEST_F(DiskFiles, SerialNamesNeverBecomeDiskFiles)
+{
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(m_Dir.Path().c_str()), 0);
+    for (const char* name : {"\\\\.\\NOSUCHPORT9", "NOSUCHPORT9:"})
+    {
+        EXPECT_EQ(Open(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(m_Dir.Path()));
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(DiskFiles, FullDiskFailsTheWriteWithTheBytesWritten)
