@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,6 +320,31 @@ TEST_F(DiskFiles, MoveReplacesOnlyWhatMayBeReplaced)
     EXPECT_FALSE(m_Dir.Exists("new"));
 }
 
+TEST_F(DiskFiles, ReplacementTakesOverThePermissions)
+{
+    ASSERT_TRUE(m_Dir.Write("new", "new"));
+    ASSERT_TRUE(m_Dir.Write("data.bin", "old"));
+    chmod(m_Dir.File("new").c_str(), 0664);
+    chmod(m_File.c_str(), 0600);
+    EXPECT_FALSE(ReplaceFileA(m_File.c_str(), m_Dir.File("new").c_str(), m_Dir.File("backup").c_str(), 0,
+                              nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(
+        ReplaceFileA(m_Dir.File("missing").c_str(), m_Dir.File("new").c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    chmod(m_File.c_str(), 0400);
+    EXPECT_FALSE(ReplaceFileA(m_File.c_str(), m_Dir.File("new").c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m_Dir.Read("data.bin"), "old");
+
+    chmod(m_File.c_str(), 0600);
+    EXPECT_TRUE(ReplaceFileA(m_File.c_str(), m_Dir.File("new").c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                             nullptr, nullptr));
+    EXPECT_EQ(m_Dir.Read("data.bin"), "new");
+    EXPECT_EQ(ModeOf(m_File), 0600u);
+    EXPECT_FALSE(m_Dir.Exists("new"));
+}
+
 // ---- The system object's file access ----
 
 TEST_F(DiskFiles, OpenAndCloseAreTracedWithTheirHandles)
@@ -434,6 +459,14 @@ TEST_F(TextFiles, TextReplacesTheFileInOneStep)
     ExpectOnlyTheTarget();
     EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "WriteTextFile"),
               (std::vector<std::string>{m_Text}));
+}
+
+TEST_F(TextFiles, ReplacedFileKeepsItsPermissions)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    chmod(m_Text.c_str(), 0600);
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    EXPECT_EQ(ModeOf(m_Text), 0600u);
 }
 
 TEST_F(TextFiles, FullDiskLeavesTheOldFileWhole)

@@ -165,6 +165,26 @@ bool MayRemove(const struct stat& status)
     return true;
 }
 
+// The end of a rename: the error of a failed one, and with writeThrough the folder entry on disk.
+BOOL Renamed(int result, LPCSTR target, bool writeThrough)
+{
+    if (result != 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (writeThrough)
+    {
+        const int descriptor = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0)
+        {
+            fsync(descriptor);
+            close(descriptor);
+        }
+    }
+    return TRUE;
+}
+
 std::shared_ptr<DiskFile> LookupDiskFile(HANDLE file)
 {
     auto disk = LookupHandleAs<DiskFile>(file);
@@ -321,21 +341,33 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags)
     const int result = (flags & MOVEFILE_REPLACE_EXISTING)
                            ? rename(existing, target)
                            : renameat2(AT_FDCWD, existing, AT_FDCWD, target, RENAME_NOREPLACE);
-    if (result != 0)
+    return Renamed(result, target, (flags & MOVEFILE_WRITE_THROUGH) != 0);
+}
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID, LPVOID)
+{
+    struct stat target
+    {
+    };
+    struct stat source
+    {
+    };
+    if (replacement == nullptr || backup != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!StatusOf(replaced, &target) || !StatusOf(replacement, &source, true) || !MayRemove(target))
+        return FALSE;
+    // The replacement takes over the replaced file's permissions and, where allowed, its owner.
+    if (chmod(replacement, target.st_mode & 07777) != 0)
     {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
-    if (flags & MOVEFILE_WRITE_THROUGH)
-    {
-        const int descriptor = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0)
-        {
-            fsync(descriptor);
-            close(descriptor);
-        }
-    }
-    return TRUE;
+    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
+        (void)!chown(replacement, target.st_uid, target.st_gid);
+    return Renamed(rename(replacement, replaced), replaced, (flags & REPLACEFILE_WRITE_THROUGH) != 0);
 }
 
 BOOL PathIsRelativeA(LPCSTR path)

@@ -60,5 +60,14 @@ BOOL DeleteFileA(LPCSTR path);
 // fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH returns only when the rename is on disk.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 
+constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x00000001;
+
+// Puts the replacement in the place of the existing replaced file, in one step, with the replaced
+// file's permissions and owner. A read-only replaced file is refused (ERROR_ACCESS_DENIED), a
+// missing one gives ERROR_FILE_NOT_FOUND; no backup is offered (it must be null).
+// REPLACEFILE_WRITE_THROUGH returns only when the replacement is on disk.
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                  LPVOID reserved);
+
 // False for a path that begins with the separator.
 BOOL PathIsRelativeA(LPCSTR path);

@@ -50,7 +50,11 @@ bool c_System::WriteTextFile(CString path, const char* text)
         ::DeleteFileA(replacement);
         return false;
     }
-    if (!::MoveFileExA(replacement, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const BOOL replaced =
+        FileExists(path)
+            ? ::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+            : ::MoveFileExA(replacement, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced)
     {
         ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
                       ::GetLastError());
