@@ -62,13 +62,23 @@ bool c_Ini::ReadIniData(CString section, CString key, CString* value)
     return true;
 }
 
+namespace
+{
+bool HasLineEnd(const CString& text)
+{
+    return text.Find('\r') >= 0 || text.Find('\n') >= 0;
+}
+} // namespace
+
 bool c_Ini::EntryFits(CString section, CString key, CString valueText)
 {
-    // What goes in must fit the line buffer, be found again, and stay on its one line.
+    // What goes in must fit the line buffer, be found again as it was written, and stay on its line.
     const int composedLength = section.GetLength() + key.GetLength() + valueText.GetLength() + 10;
-    if (!key.IsEmpty() && key.GetLength() < MAX_WORD_LENGTH && section.GetLength() + 2 < MAX_WORD_LENGTH &&
-        composedLength < LINE_BUFFER_SIZE && valueText.Find('\r') < 0 && valueText.Find('\n') < 0 &&
-        key.Find('\r') < 0 && key.Find('=') < 0)
+    const bool fits = composedLength < LINE_BUFFER_SIZE && key.GetLength() < MAX_WORD_LENGTH &&
+                      section.GetLength() + 2 < MAX_WORD_LENGTH;
+    const bool findable = !key.IsEmpty() && key.Find('=') < 0;
+    const bool oneLine = !HasLineEnd(section) && !HasLineEnd(key) && !HasLineEnd(valueText);
+    if (fits && findable && oneLine)
         return true;
     char message[MESSAGE_SIZE];
     FormatInto(message, sizeof message, "Der Eintrag \"%s\" in Sektion \"%s\" kann nicht geschrieben werden",
@@ -77,10 +87,15 @@ bool c_Ini::EntryFits(CString section, CString key, CString valueText)
     return false;
 }
 
+bool c_Ini::IsLastLine(unsigned line) const
+{
+    return line + 1 >= LineCount();
+}
+
 unsigned c_Ini::InsertOffsetBehindHeader(unsigned headerLine) const
 {
     // A header that is the last line has no line behind it: the key goes behind the end of the text.
-    if (headerLine + 1 >= LineCount())
+    if (IsLastLine(headerLine))
         return static_cast<unsigned>(TextLength());
     int start = 0;
     int end = 0;
@@ -108,7 +123,7 @@ bool c_Ini::WriteIniData(CString section, CString key, CString valueText)
     }
     if (CheckSection(section, &header))
     {
-        FormatInto(m_LineBuffer, sizeof m_LineBuffer, "%s%s=%s\r\n", header + 1 >= LineCount() ? "\r\n" : "",
+        FormatInto(m_LineBuffer, sizeof m_LineBuffer, "%s%s=%s\r\n", IsLastLine(header) ? "\r\n" : "",
                    static_cast<const char*>(key), static_cast<const char*>(valueText));
         return ReplaceText(InsertOffsetBehindHeader(header), 0, m_LineBuffer);
     }

@@ -25,6 +25,7 @@ private:
     bool FindKey(CString section, CString key, unsigned* line);
     bool RefusedUnassigned(const char* functionName);
     bool EntryFits(CString section, CString key, CString valueText);
+    bool IsLastLine(unsigned line) const;
     unsigned InsertOffsetBehindHeader(unsigned headerLine) const;
 
     int m_TraceClass = 3;
