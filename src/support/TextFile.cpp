@@ -43,10 +43,16 @@ bool c_System::WriteTextFile(CString path, const char* text)
         return false;
     const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
-    const bool complete = WriteFile(handle, text, &count) && count == length && ::FlushFileBuffers(handle);
+    const bool written = WriteFile(handle, text, &count) && count == length;
+    const bool onDisk = written && ::FlushFileBuffers(handle);
+    const DWORD flushError = ::GetLastError();
     CloseFile(&handle);
-    if (!complete)
+    if (!onDisk)
     {
+        // A short write is reported by WriteFile; a failed flush is reported here.
+        if (written)
+            ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+                          flushError);
         ::DeleteFileA(replacement);
         return false;
     }
