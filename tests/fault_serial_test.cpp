@@ -1,7 +1,8 @@
 // The scripted serial device: what a test can make a driver do, through the comm functions.
 #include "platform/Win32.h"
 #include "platform/serial/FaultSerialDevice.h"
-#include "platform/serial/SerialDevice.h"
+
+#include "support/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,12 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-long MillisecondsSince(Clock::time_point start)
-{
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-struct Overlapped
-{
-    Overlapped() { record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
-    ~Overlapped() { CloseHandle(record.hEvent); }
-    bool Signalled(DWORD timeoutMs = 5000) const
-    {
-        return WaitForSingleObject(record.hEvent, timeoutMs) == WAIT_OBJECT_0;
-    }
-    OVERLAPPED record{};
-};
-
 class FaultSerialTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        device = OpenSerialDevice("\\\\.\\FAULTY", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
+        device = OpenPortDevice("\\\\.\\FAULTY");
         ASSERT_NE(device, INVALID_HANDLE_VALUE);
     }
     void TearDown() override
@@ -43,13 +27,13 @@ protected:
             CloseHandle(device);
     }
 
-    BOOL Read(char* buffer, DWORD count, Overlapped& overlapped)
+    BOOL Read(char* buffer, DWORD count, OverlappedRecord& overlapped)
     {
-        return LookupHandle(device)->Read(buffer, count, nullptr, &overlapped.record);
+        return ReadFile(device, buffer, count, nullptr, overlapped.Get());
     }
-    BOOL Write(const char* buffer, DWORD count, Overlapped& overlapped)
+    BOOL Write(const char* buffer, DWORD count, OverlappedRecord& overlapped)
     {
-        return LookupHandle(device)->Write(buffer, count, nullptr, &overlapped.record);
+        return WriteFile(device, buffer, count, nullptr, overlapped.Get());
     }
 
     FaultSerialDevice line{"Faulty"};
@@ -61,17 +45,15 @@ TEST(FaultSerialRegistration, NamesAreUniqueAndLiveWithTheDevice)
     {
         FaultSerialDevice line("com9");
         EXPECT_THROW(FaultSerialDevice("COM9"), std::invalid_argument);
-        const HANDLE device = OpenSerialDevice("COM9:", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
+        const HANDLE device = OpenPortDevice("COM9:");
         ASSERT_NE(device, INVALID_HANDLE_VALUE);
         EXPECT_TRUE(line.IsOpen());
-        EXPECT_EQ(OpenSerialDevice("\\\\.\\Com9", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED),
-                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(OpenPortDevice("\\\\.\\Com9"), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         CloseHandle(device);
         EXPECT_FALSE(line.IsOpen());
     }
-    EXPECT_EQ(OpenSerialDevice("COM9:", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenPortDevice("COM9:"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
@@ -79,27 +61,27 @@ TEST_F(FaultSerialTest, ShortReadAfterItsDelayAndContinuationInPlace)
 {
     line.ScriptRead({std::string(100, 'r'), 30});
     char buffer[513] = {};
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     const auto started = Clock::now();
     EXPECT_FALSE(Read(buffer, 512, overlapped));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     DWORD count = 0;
-    EXPECT_FALSE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
     ASSERT_TRUE(overlapped.Signalled());
     EXPECT_GE(MillisecondsSince(started), 30);
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 100u);
     EXPECT_EQ(std::string(buffer, 100), std::string(100, 'r'));
 
     // Without a step the read waits like a silent line, until a step comes.
-    ResetEvent(overlapped.record.hEvent);
+    ResetEvent(overlapped.Record().hEvent);
     EXPECT_FALSE(Read(buffer + 100, 412, overlapped));
     EXPECT_TRUE(line.WaitForPendingRead());
     EXPECT_FALSE(overlapped.Signalled(50));
     line.ScriptRead({"", 0});
     ASSERT_TRUE(overlapped.Signalled());
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 0u);
 
     const auto reads = line.Reads();
@@ -110,11 +92,11 @@ TEST_F(FaultSerialTest, ShortReadAfterItsDelayAndContinuationInPlace)
 
 TEST_F(FaultSerialTest, WritesCompleteInFullOrAsScripted)
 {
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     DWORD written = 0;
     EXPECT_FALSE(Write("12345678", 8, overlapped));
     ASSERT_TRUE(overlapped.Signalled());
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &written, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &written, FALSE));
     EXPECT_EQ(written, 8u);
 
     line.ScriptWrite({0, 40});
@@ -122,7 +104,7 @@ TEST_F(FaultSerialTest, WritesCompleteInFullOrAsScripted)
     EXPECT_FALSE(Write("abcdefgh", 8, overlapped));
     ASSERT_TRUE(overlapped.Signalled());
     EXPECT_GE(MillisecondsSince(started), 40);
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &written, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &written, FALSE));
     EXPECT_EQ(written, 0u);
 
     ScriptedWrite noCount;
@@ -131,7 +113,7 @@ TEST_F(FaultSerialTest, WritesCompleteInFullOrAsScripted)
     EXPECT_FALSE(Write("xy", 2, overlapped));
     ASSERT_TRUE(overlapped.Signalled());
     written = 87654321;
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &written, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &written, FALSE));
     EXPECT_EQ(written, 87654321u);
 
     ScriptedWrite unfetchable;
@@ -139,7 +121,7 @@ TEST_F(FaultSerialTest, WritesCompleteInFullOrAsScripted)
     line.ScriptWrite(unfetchable);
     EXPECT_FALSE(Write("z", 1, overlapped));
     ASSERT_TRUE(overlapped.Signalled());
-    EXPECT_FALSE(GetOverlappedResult(device, &overlapped.record, &written, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, overlapped.Get(), &written, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
 
     EXPECT_EQ(line.Written(), std::string("12345678") + "xyz");
@@ -157,9 +139,9 @@ TEST_F(FaultSerialTest, LineEventsWithErrorsAndQueueLevels)
     atOnce.HoldFlags = HoldCts | HoldXoffSent;
     atOnce.AtOnce = true;
     line.ScriptLineEvent(atOnce);
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     DWORD events = 0;
-    ASSERT_TRUE(WaitCommEvent(device, &events, &overlapped.record));
+    ASSERT_TRUE(WaitCommEvent(device, &events, overlapped.Get()));
     EXPECT_EQ(events, EV_BREAK | EV_ERR);
     DWORD errors = 0;
     COMSTAT status{};
@@ -175,14 +157,14 @@ TEST_F(FaultSerialTest, LineEventsWithErrorsAndQueueLevels)
     later.Mask = EV_RING;
     later.DelayMs = 20;
     later.ResultError = ERROR_INVALID_HANDLE;
-    EXPECT_FALSE(WaitCommEvent(device, &events, &overlapped.record));
+    EXPECT_FALSE(WaitCommEvent(device, &events, overlapped.Get()));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     EXPECT_TRUE(line.WaitForPendingLineWait());
     line.ScriptLineEvent(later);
     ASSERT_TRUE(overlapped.Signalled());
     EXPECT_EQ(events, EV_RING);
     DWORD unused;
-    EXPECT_FALSE(GetOverlappedResult(device, &overlapped.record, &unused, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, overlapped.Get(), &unused, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
     line.SetModemStatus(MS_CTS_ON | MS_DSR_ON);
@@ -202,15 +184,15 @@ TEST_F(FaultSerialTest, FailingCallsAndWhatThePortSet)
     ASSERT_TRUE(GetCommConfig(device, &config, &size));
     EXPECT_EQ(config.dcb.BaudRate, CBR_9600);
 
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     DWORD events;
     ASSERT_TRUE(SetCommMask(device, EV_RING));
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_FALSE(WaitCommEvent(device, &events, &overlapped.record));
+        EXPECT_FALSE(WaitCommEvent(device, &events, overlapped.Get()));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
-    EXPECT_FALSE(WaitCommEvent(device, &events, &overlapped.record));
+    EXPECT_FALSE(WaitCommEvent(device, &events, overlapped.Get()));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
 
     config.dcb.BaudRate = 0;
@@ -231,31 +213,31 @@ TEST_F(FaultSerialTest, PurgeAndCloseAbortPendingOperations)
 {
     line.HoldWrites(true);
     char buffer[8];
-    Overlapped read;
-    Overlapped write;
-    Overlapped wait;
+    OverlappedRecord read;
+    OverlappedRecord write;
+    OverlappedRecord wait;
     DWORD events;
     EXPECT_FALSE(Read(buffer, 8, read));
     EXPECT_FALSE(Write("12", 2, write));
     ASSERT_TRUE(SetCommMask(device, EV_RING));
-    EXPECT_FALSE(WaitCommEvent(device, &events, &wait.record));
+    EXPECT_FALSE(WaitCommEvent(device, &events, wait.Get()));
     EXPECT_FALSE(write.Signalled(20));
 
     ASSERT_TRUE(PurgeComm(device, PURGE_RXABORT | PURGE_RXCLEAR));
     ASSERT_TRUE(read.Signalled(0));
-    EXPECT_FALSE(GetOverlappedResult(device, &read.record, nullptr, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, read.Get(), nullptr, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
     EXPECT_FALSE(write.Signalled(0));
     EXPECT_EQ(line.Purges(), std::vector<DWORD>{PURGE_RXABORT | PURGE_RXCLEAR});
 
     ASSERT_TRUE(CloseHandle(device));
     device = INVALID_HANDLE_VALUE;
-    for (Overlapped* overlapped : {&write, &wait})
+    for (OverlappedRecord* overlapped : {&write, &wait})
     {
         ASSERT_TRUE(overlapped->Signalled(0));
-        EXPECT_EQ(overlapped->record.Internal, ERROR_OPERATION_ABORTED);
+        EXPECT_EQ(overlapped->Record().Internal, ERROR_OPERATION_ABORTED);
     }
-    device = OpenSerialDevice("FAULTY:", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
+    device = OpenPortDevice("FAULTY:");
     EXPECT_NE(device, INVALID_HANDLE_VALUE);
 }
 } // namespace

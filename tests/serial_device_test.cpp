@@ -3,10 +3,15 @@
 #include "platform/Win32.h"
 #include "platform/serial/BitRate.h"
 #include "platform/serial/DeviceNames.h"
+#include "platform/serial/LineState.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/TermiosDevice.h"
+#include "platform/serial/TermiosSettings.h"
+#include "platform/serial/TransferTimeouts.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
+
+#include "support/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +20,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-long MillisecondsSince(Clock::time_point start)
-{
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
 
 std::string Upper(std::string text)
 {
@@ -35,26 +35,13 @@ std::string Upper(std::string text)
     return text;
 }
 
-// One overlapped operation's record and event.
-struct Overlapped
-{
-    Overlapped() { record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
-    ~Overlapped() { CloseHandle(record.hEvent); }
-    bool Signalled(DWORD timeoutMs = 5000) const
-    {
-        return WaitForSingleObject(record.hEvent, timeoutMs) == WAIT_OBJECT_0;
-    }
-    OVERLAPPED record{};
-};
-
 // A pseudo-terminal whose slave is open through the layer, as a port opens it.
 class SerialDeviceTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        device = OpenSerialDevice(("\\\\.\\" + Upper(pty.SlaveName())).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_FLAG_OVERLAPPED);
+        device = OpenPortDevice(("\\\\.\\" + Upper(pty.SlaveName())));
         ASSERT_NE(device, INVALID_HANDLE_VALUE) << GetLastError();
     }
     void TearDown() override
@@ -84,21 +71,29 @@ protected:
         return SetCommConfig(device, &config, sizeof config);
     }
 
+    // Watches the line events the port watches; a pseudo-terminal reports none, so it stays pending.
+    void StartLineWait(OverlappedRecord& wait, DWORD& events)
+    {
+        ASSERT_TRUE(SetCommMask(device, EV_DSR | EV_RLSD | EV_BREAK | EV_ERR | EV_RING));
+        EXPECT_FALSE(WaitCommEvent(device, &events, wait.Get()));
+        EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+    }
+
     // Starts an overlapped read; it must be pending.
-    void StartRead(Overlapped& overlapped, char* buffer, DWORD count)
+    void StartRead(OverlappedRecord& overlapped, char* buffer, DWORD count)
     {
         EXPECT_FALSE(ReadFileOn(buffer, count, overlapped));
         EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
 
-    BOOL ReadFileOn(char* buffer, DWORD count, Overlapped& overlapped)
+    BOOL ReadFileOn(char* buffer, DWORD count, OverlappedRecord& overlapped)
     {
-        return LookupHandle(device)->Read(buffer, count, nullptr, &overlapped.record);
+        return ReadFile(device, buffer, count, nullptr, overlapped.Get());
     }
 
-    BOOL WriteFileOn(const void* buffer, DWORD count, Overlapped& overlapped)
+    BOOL WriteFileOn(const void* buffer, DWORD count, OverlappedRecord& overlapped)
     {
-        return LookupHandle(device)->Write(buffer, count, nullptr, &overlapped.record);
+        return WriteFile(device, buffer, count, nullptr, overlapped.Get());
     }
 
     // Waits until the slave's line discipline holds input, through a descriptor of its own.
@@ -148,6 +143,146 @@ TEST(SerialDeviceNames, FormsAndCaseInsensitiveLookup)
     EXPECT_EQ(ResolveDevicePath("", dev.Path()), "");
 }
 
+TEST(SerialLineSettings, DcbFieldsMapOntoTermios)
+{
+    const struct
+    {
+        BYTE byteSize, parity, stopBits;
+        tcflag_t size, parityFlags;
+        bool twoStopBits;
+    } lines[] = {{8, NOPARITY, ONESTOPBIT, CS8, 0, false},
+                 {7, EVENPARITY, ONESTOPBIT, CS7, PARENB, false},
+                 {7, ODDPARITY, TWOSTOPBITS, CS7, PARENB | PARODD, true},
+                 {6, MARKPARITY, ONE5STOPBITS, CS6, PARENB | CMSPAR | PARODD, true},
+                 {5, SPACEPARITY, ONE5STOPBITS, CS5, PARENB | CMSPAR, true}};
+    termios start{};
+    start.c_lflag = ICANON | ECHO | ISIG;
+    start.c_iflag = ICRNL | IXANY;
+    start.c_oflag = OPOST;
+    for (const auto& line : lines)
+    {
+        DCB state{};
+        state.BaudRate = CBR_9600;
+        state.ByteSize = line.byteSize;
+        state.Parity = line.parity;
+        state.StopBits = line.stopBits;
+        state.fParity = 1;
+        const termios settings = TermiosForState(state, start);
+        EXPECT_EQ(settings.c_cflag & CSIZE, line.size) << int(line.byteSize);
+        EXPECT_EQ(settings.c_cflag & (PARENB | PARODD | CMSPAR), line.parityFlags) << int(line.parity);
+        EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, line.twoStopBits);
+        EXPECT_EQ((settings.c_iflag & INPCK) != 0, line.parity != NOPARITY);
+        EXPECT_EQ(cfgetospeed(&settings), B9600);
+        EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(settings.c_iflag & (ICRNL | IXANY), 0u);
+        EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+        EXPECT_EQ(settings.c_cc[VMIN], 1);
+
+        const DCB back = StateFromTermios(settings, CBR_9600);
+        EXPECT_EQ(back.ByteSize, line.byteSize);
+        EXPECT_EQ(back.Parity, line.parity);
+        EXPECT_EQ(back.StopBits, line.twoStopBits ? TWOSTOPBITS : ONESTOPBIT);
+    }
+
+    const struct
+    {
+        bool ctsOut;
+        DWORD rts;
+        bool xOut, xIn;
+        tcflag_t cflags, iflags;
+    } handshakes[] = {{false, RTS_CONTROL_ENABLE, false, false, 0, 0},
+                      {true, RTS_CONTROL_ENABLE, false, false, CRTSCTS, 0},
+                      {false, RTS_CONTROL_HANDSHAKE, false, false, 0, 0},
+                      {true, RTS_CONTROL_HANDSHAKE, false, false, CRTSCTS, 0},
+                      {false, RTS_CONTROL_ENABLE, true, false, 0, IXON},
+                      {false, RTS_CONTROL_ENABLE, false, true, 0, IXOFF},
+                      {false, RTS_CONTROL_ENABLE, true, true, 0, IXON | IXOFF}};
+    for (const auto& handshake : handshakes)
+    {
+        DCB state{};
+        state.BaudRate = 250000; // no Bxxx: the speed is left to termios2
+        state.ByteSize = 8;
+        state.fOutxCtsFlow = handshake.ctsOut;
+        state.fRtsControl = handshake.rts;
+        state.fOutX = handshake.xOut;
+        state.fInX = handshake.xIn;
+        state.XonChar = 17;
+        state.XoffChar = 19;
+        termios current{};
+        cfsetospeed(&current, B4800);
+        const termios settings = TermiosForState(state, current);
+        EXPECT_EQ(settings.c_cflag & CRTSCTS, handshake.cflags);
+        EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), handshake.iflags);
+        EXPECT_EQ(settings.c_cc[VSTART], 17);
+        EXPECT_EQ(settings.c_cc[VSTOP], 19);
+        EXPECT_EQ(cfgetospeed(&settings), B4800);
+    }
+}
+
+TEST(SerialTimeoutRules, DeadlinesOfReadsAndWrites)
+{
+    const auto t0 = SerialClock::now();
+    const auto at = [&](int ms)
+    { return std::optional<SerialClock::time_point>(t0 + std::chrono::milliseconds(ms)); };
+    const std::optional<SerialClock::time_point> never;
+
+    auto interval = TransferTimeouts::ForRead({200, 0, 5000, 0, 0}, 512, t0);
+    EXPECT_EQ(interval.Deadline(), at(5000));
+    interval.BytesMoved(t0 + std::chrono::milliseconds(30));
+    EXPECT_EQ(interval.Deadline(), at(230));
+    interval.BytesMoved(t0 + std::chrono::milliseconds(4900));
+    EXPECT_EQ(interval.Deadline(), at(5000));
+    EXPECT_TRUE(interval.HasExpired(t0 + std::chrono::milliseconds(5000)));
+    EXPECT_FALSE(interval.HasExpired(t0 + std::chrono::milliseconds(4999)));
+
+    auto intervalOnly = TransferTimeouts::ForRead({50, 0, 0, 0, 0}, 8, t0);
+    EXPECT_EQ(intervalOnly.Deadline(), never); // the interval starts with the first byte
+    intervalOnly.BytesMoved(t0);
+    EXPECT_EQ(intervalOnly.Deadline(), at(50));
+
+    EXPECT_EQ(TransferTimeouts::ForRead({0, 0, 0, 0, 0}, 8, t0).Deadline(), never);
+    EXPECT_EQ(TransferTimeouts::ForRead({0, 10, 100, 0, 0}, 5, t0).Deadline(), at(150));
+    EXPECT_TRUE(TransferTimeouts::ForRead({MAXDWORD, 0, 0, 0, 0}, 8, t0).EndsAtOnce());
+    const auto firstBytes = TransferTimeouts::ForRead({MAXDWORD, MAXDWORD, 100, 0, 0}, 8, t0);
+    EXPECT_TRUE(firstBytes.EndsWithFirstBytes());
+    EXPECT_EQ(firstBytes.Deadline(), at(100));
+    EXPECT_FALSE(TransferTimeouts::ForRead({MAXDWORD, 0, 100, 0, 0}, 8, t0).EndsAtOnce());
+
+    EXPECT_EQ(TransferTimeouts::ForWrite({200, 0, 5000, 2, 10}, 5, t0).Deadline(), at(20));
+    EXPECT_EQ(TransferTimeouts::ForWrite({200, 0, 5000, 0, 0}, 5, t0).Deadline(), never);
+    const auto huge = TransferTimeouts::ForWrite({0, 0, 0, MAXDWORD, MAXDWORD}, MAXDWORD, t0).Deadline();
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_GT(*huge, t0 + std::chrono::hours(24 * 365));
+}
+
+TEST(SerialLineChanges, CountersAndModemLinesGiveEventsAndErrors)
+{
+    const LineCounters zero;
+    const auto withCounters = [](LineCounters counters) { return LineSample{counters, std::nullopt}; };
+    LineCounters frame = zero;
+    frame.Frame = 1;
+    frame.Overrun = 2;
+    LineChanges changes = ChangesBetween(withCounters(zero), withCounters(frame));
+    EXPECT_EQ(changes.Events, EV_ERR);
+    EXPECT_EQ(changes.Errors, CE_FRAME | CE_OVERRUN);
+
+    LineCounters brk = zero;
+    brk.Break = 1;
+    brk.Dsr = 2;
+    brk.Ring = 1;
+    changes = ChangesBetween(withCounters(zero), withCounters(brk));
+    EXPECT_EQ(changes.Events, EV_BREAK | EV_DSR | EV_RING);
+    EXPECT_EQ(changes.Errors, CE_BREAK);
+
+    changes = ChangesBetween({std::nullopt, TIOCM_CTS | TIOCM_CD}, {std::nullopt, TIOCM_CD | TIOCM_DSR});
+    EXPECT_EQ(changes.Events, EV_CTS | EV_DSR);
+    EXPECT_EQ(changes.Errors, 0u);
+    EXPECT_EQ(ChangesBetween({}, {}).Events, 0u);
+
+    EXPECT_EQ(ModemStatusOf(TIOCM_CTS | TIOCM_DSR), MS_CTS_ON | MS_DSR_ON);
+    EXPECT_EQ(ModemStatusOf(TIOCM_RNG | TIOCM_CD | TIOCM_RTS), MS_RING_ON | MS_RLSD_ON);
+}
+
 TEST(SerialDeviceOpen, NamesThatAreNoSerialDevice)
 {
     TempDir folder("serial-open");
@@ -156,9 +291,7 @@ TEST(SerialDeviceOpen, NamesThatAreNoSerialDevice)
                                  "\\\\.\\" + folder.Path(), "\\\\.\\NULL"};
     for (const auto& name : names)
     {
-        EXPECT_EQ(OpenSerialDevice(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED),
-                  INVALID_HANDLE_VALUE)
-            << name;
+        EXPECT_EQ(OpenPortDevice(name), INVALID_HANDLE_VALUE) << name;
         EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << name;
     }
 }
@@ -167,12 +300,11 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndFreedByClose)
 {
     for (const std::string& name : {"\\\\.\\" + pty.SlaveName(), Upper(pty.SlaveName()) + ":"})
     {
-        EXPECT_EQ(OpenSerialDevice(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED),
-                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(OpenPortDevice(name), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     ASSERT_TRUE(CloseHandle(device));
-    device = OpenSerialDevice(("\\\\.\\" + pty.SlavePath()).c_str(), GENERIC_READ | GENERIC_WRITE, 0);
+    device = OpenPortDevice(("\\\\.\\" + pty.SlavePath()), 0);
     EXPECT_NE(device, INVALID_HANDLE_VALUE);
 }
 
@@ -215,8 +347,7 @@ TEST_F(SerialDeviceTest, AnotherProcessIsKeptOutAndKeepsUsOut)
     char held = 0;
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     EXPECT_EQ(held, 'Y');
-    EXPECT_EQ(OpenSerialDevice(("\\\\.\\" + pty.SlaveName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenPortDevice(("\\\\.\\" + pty.SlaveName()), 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     close(release[1]);
     waitpid(holder, nullptr, 0);
@@ -316,17 +447,17 @@ TEST_F(SerialDeviceTest, ReadEndsAtTheIntervalAfterTheFirstBytes)
 {
     SetTimeouts(200, 5000);
     char buffer[512];
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     StartRead(overlapped, buffer, sizeof buffer);
     DWORD count = 99;
-    EXPECT_FALSE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_IO_INCOMPLETE);
 
     const auto sent = Clock::now();
     ASSERT_TRUE(pty.Send(std::string(100, 'a')));
     ASSERT_TRUE(overlapped.Signalled());
     const long elapsed = MillisecondsSince(sent);
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 100u);
     EXPECT_EQ(std::string(buffer, 100), std::string(100, 'a'));
     EXPECT_GE(elapsed, 200);
@@ -337,13 +468,13 @@ TEST_F(SerialDeviceTest, ReadEndsAtTheTotalWithoutBytes)
 {
     SetTimeouts(100, 300);
     char buffer[16];
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     const auto started = Clock::now();
     StartRead(overlapped, buffer, sizeof buffer);
     ASSERT_TRUE(overlapped.Signalled());
     const long elapsed = MillisecondsSince(started);
     DWORD count = 99;
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 0u);
     EXPECT_GE(elapsed, 300);
     EXPECT_LT(elapsed, 2000);
@@ -353,24 +484,24 @@ TEST_F(SerialDeviceTest, ReadOfTheWholeCountAndReturnAtOnce)
 {
     SetTimeouts(0, 0); // no time-out: only the whole count ends it
     char buffer[8];
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     StartRead(overlapped, buffer, 4);
     ASSERT_TRUE(pty.Send("ab"));
     EXPECT_FALSE(overlapped.Signalled(100));
     ASSERT_TRUE(pty.Send("cdef"));
     ASSERT_TRUE(overlapped.Signalled());
     DWORD count = 0;
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(std::string(buffer, count), "abcd");
 
     SetTimeouts(MAXDWORD, 0);
     ASSERT_TRUE(WaitForSlaveInput());
     StartRead(overlapped, buffer, sizeof buffer);
     ASSERT_TRUE(overlapped.Signalled());
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, TRUE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
     EXPECT_EQ(std::string(buffer, count), "ef");
     StartRead(overlapped, buffer, sizeof buffer);
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, TRUE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
     EXPECT_EQ(count, 0u);
 }
 
@@ -380,9 +511,9 @@ TEST_F(SerialDeviceTest, BlockingReadAndWriteWithoutOverlapped)
     ASSERT_TRUE(pty.Send("xyz"));
     char buffer[3];
     DWORD count = 0;
-    ASSERT_TRUE(LookupHandle(device)->Read(buffer, 3, &count, nullptr));
+    ASSERT_TRUE(ReadFile(device, buffer, 3, &count, nullptr));
     EXPECT_EQ(std::string(buffer, count), "xyz");
-    ASSERT_TRUE(LookupHandle(device)->Write("12", 2, &count, nullptr));
+    ASSERT_TRUE(WriteFile(device, "12", 2, &count, nullptr));
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(pty.Receive(2), "12");
 }
@@ -391,12 +522,12 @@ TEST_F(SerialDeviceTest, WriteCompletesWithTheCountOrAtItsTimeout)
 {
     SetTimeouts(0, 0, 300);
     const std::string frame = "\x01\x02\x03\x04\x05\x06\x07\x08";
-    Overlapped overlapped;
+    OverlappedRecord overlapped;
     EXPECT_FALSE(WriteFileOn(frame.data(), 8, overlapped));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     ASSERT_TRUE(overlapped.Signalled());
     DWORD count = 0;
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 8u);
     EXPECT_EQ(pty.Receive(8), frame);
 
@@ -406,7 +537,7 @@ TEST_F(SerialDeviceTest, WriteCompletesWithTheCountOrAtItsTimeout)
     EXPECT_FALSE(WriteFileOn(flood.data(), static_cast<DWORD>(flood.size()), overlapped));
     ASSERT_TRUE(overlapped.Signalled());
     EXPECT_GE(MillisecondsSince(started), 300);
-    ASSERT_TRUE(GetOverlappedResult(device, &overlapped.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_GT(count, 0u);
     EXPECT_LT(count, flood.size());
 }
@@ -414,19 +545,17 @@ TEST_F(SerialDeviceTest, WriteCompletesWithTheCountOrAtItsTimeout)
 TEST_F(SerialDeviceTest, PurgeAbortsThePendingReadAndLeavesTheWait)
 {
     SetTimeouts(0, 0);
-    ASSERT_TRUE(SetCommMask(device, EV_DSR | EV_RLSD | EV_BREAK | EV_ERR | EV_RING));
-    Overlapped wait;
+    OverlappedRecord wait;
     DWORD events = 77;
-    EXPECT_FALSE(WaitCommEvent(device, &events, &wait.record));
-    EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+    StartLineWait(wait, events);
 
     char buffer[16];
-    Overlapped read;
+    OverlappedRecord read;
     StartRead(read, buffer, sizeof buffer);
     ASSERT_TRUE(PurgeComm(device, PURGE_RXABORT | PURGE_TXABORT));
     ASSERT_TRUE(read.Signalled(0));
     DWORD count = 0;
-    EXPECT_FALSE(GetOverlappedResult(device, &read.record, &count, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, read.Get(), &count, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
     EXPECT_FALSE(wait.Signalled(0));
 
@@ -441,46 +570,44 @@ TEST_F(SerialDeviceTest, PurgeAbortsThePendingReadAndLeavesTheWait)
 
     ASSERT_TRUE(SetCommMask(device, EV_RING));
     ASSERT_TRUE(wait.Signalled(0));
-    ASSERT_TRUE(GetOverlappedResult(device, &wait.record, &count, FALSE));
+    ASSERT_TRUE(GetOverlappedResult(device, wait.Get(), &count, FALSE));
     EXPECT_EQ(events, 0u);
 }
 
 TEST_F(SerialDeviceTest, CloseAbortsEverythingPending)
 {
-    ASSERT_TRUE(SetCommMask(device, EV_RING));
-    Overlapped wait;
+    OverlappedRecord wait;
     DWORD events = 0;
-    EXPECT_FALSE(WaitCommEvent(device, &events, &wait.record));
+    StartLineWait(wait, events);
     char buffer[16];
-    Overlapped read;
+    OverlappedRecord read;
     StartRead(read, buffer, sizeof buffer);
     ASSERT_TRUE(CloseHandle(device));
-    for (Overlapped* overlapped : {&wait, &read})
+    for (OverlappedRecord* overlapped : {&wait, &read})
     {
         ASSERT_TRUE(overlapped->Signalled(0));
-        EXPECT_EQ(overlapped->record.Internal, ERROR_OPERATION_ABORTED);
+        EXPECT_EQ(overlapped->Record().Internal, ERROR_OPERATION_ABORTED);
     }
-    EXPECT_FALSE(GetOverlappedResult(device, &read.record, nullptr, FALSE));
+    EXPECT_FALSE(GetOverlappedResult(device, read.Get(), nullptr, FALSE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     device = INVALID_HANDLE_VALUE;
 }
 
 TEST_F(SerialDeviceTest, HangUpFailsThePendingOperations)
 {
-    ASSERT_TRUE(SetCommMask(device, EV_RING));
-    Overlapped wait;
+    OverlappedRecord wait;
     DWORD events = 0;
-    EXPECT_FALSE(WaitCommEvent(device, &events, &wait.record));
+    StartLineWait(wait, events);
     char buffer[16];
-    Overlapped read;
+    OverlappedRecord read;
     SetTimeouts(0, 0);
     StartRead(read, buffer, sizeof buffer);
     pty.HangUp();
     DWORD count = 0;
-    for (Overlapped* overlapped : {&read, &wait})
+    for (OverlappedRecord* overlapped : {&read, &wait})
     {
         ASSERT_TRUE(overlapped->Signalled());
-        EXPECT_FALSE(GetOverlappedResult(device, &overlapped->record, &count, FALSE));
+        EXPECT_FALSE(GetOverlappedResult(device, overlapped->Get(), &count, FALSE));
         EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
     }
     EXPECT_FALSE(ReadFileOn(buffer, sizeof buffer, read));
