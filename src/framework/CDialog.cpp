@@ -38,7 +38,7 @@ CDialog::~CDialog()
     if (m_hWnd != nullptr)
     {
         ActiveBackend().DestroyDialogWindow(m_hWnd);
-        ReleaseChildren();
+        ForgetChildren();
         m_hWnd = nullptr;
     }
 }

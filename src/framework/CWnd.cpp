@@ -122,6 +122,11 @@ void CWnd::ReleaseChildren()
 {
     for (auto& [id, control] : m_Children)
         control->Detach();
+    ForgetChildren();
+}
+
+void CWnd::ForgetChildren()
+{
     m_Children.clear();
     m_TemporaryChildren.clear();
 }

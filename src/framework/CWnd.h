@@ -54,6 +54,8 @@ protected:
     // Objects bound to this window's controls, so that they are released with the window.
     void RegisterChild(int id, CWnd* control);
     void ReleaseChildren();
+    // For a destructor: the bound objects, members of a derived class, are gone already.
+    void ForgetChildren();
 
 private:
     std::map<int, CWnd*> m_Children;

@@ -137,6 +137,9 @@ public:
 
 namespace
 {
+// What a user action answers when the control refuses it.
+constexpr int kRefused = -1;
+
 // A notification to hand to the dialog after the lock is released.
 struct Notification
 {
@@ -160,28 +163,16 @@ HeadlessBackend::~HeadlessBackend() = default;
 
 bool HeadlessBackend::SelectItem(int comboId, const std::string& text)
 {
-    bool done = false;
-    Invoke(
-        [&]
-        {
-            Notification notification;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Control* combo = m_State->UsableControl(comboId, ControlKind::ComboBox);
-                if (combo == nullptr)
-                    return;
-                const auto item = std::find(combo->items.begin(), combo->items.end(), text);
-                if (item == combo->items.end())
-                    return;
-                combo->selection = static_cast<int>(item - combo->items.begin());
-                m_State->Current()->focus = combo->handle;
-                m_State->Changed();
-                notification = {m_State->Current()->events, comboId, CBN_SELCHANGE};
-            }
-            done = true;
-            notification.Deliver();
-        });
-    return done;
+    return DriveControl(comboId, ControlKind::ComboBox,
+                        [&](Dialog& dialog, Control& combo)
+                        {
+                            const auto item = std::find(combo.items.begin(), combo.items.end(), text);
+                            if (item == combo.items.end())
+                                return kRefused;
+                            combo.selection = static_cast<int>(item - combo.items.begin());
+                            dialog.focus = combo.handle;
+                            return static_cast<int>(CBN_SELCHANGE);
+                        });
 }
 
 bool HeadlessBackend::SelectIndex(int comboId, int index)
@@ -199,111 +190,56 @@ bool HeadlessBackend::SelectIndex(int comboId, int index)
 
 bool HeadlessBackend::CheckRadio(int radioId)
 {
-    bool done = false;
-    Invoke(
-        [&]
-        {
-            Notification notification;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Control* radio = m_State->UsableControl(radioId, ControlKind::RadioButton);
-                if (radio == nullptr)
-                    return;
-                m_State->CheckInGroup(*m_State->Current(), *radio);
-                notification = {m_State->Current()->events, radioId, BN_CLICKED};
-            }
-            done = true;
-            notification.Deliver();
-        });
-    return done;
+    return DriveControl(radioId, ControlKind::RadioButton,
+                        [&](Dialog& dialog, Control& radio)
+                        {
+                            m_State->CheckInGroup(dialog, radio);
+                            return static_cast<int>(BN_CLICKED);
+                        });
 }
 
 bool HeadlessBackend::TypeText(int editId, const std::string& text)
 {
-    bool done = false;
-    Invoke(
-        [&]
-        {
-            Notification notification;
-            std::function<void(int, const std::string&)> textHandler;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Control* edit = m_State->UsableControl(editId, ControlKind::Edit);
-                if (edit == nullptr)
-                    return;
-                m_State->Current()->focus = edit->handle;
-                m_State->SetControlText(*edit, text);
-                notification = {m_State->Current()->events, editId, EN_CHANGE};
-                textHandler = m_State->textChangeHandler;
-            }
-            done = true;
-            if (textHandler)
-                textHandler(editId, text);
-            notification.Deliver();
-        });
-    return done;
+    std::function<void(int, const std::string&)> textHandler;
+    const bool typed = DriveControl(editId, ControlKind::Edit,
+                                    [&](Dialog& dialog, Control& edit)
+                                    {
+                                        dialog.focus = edit.handle;
+                                        m_State->SetControlText(edit, text);
+                                        textHandler = m_State->textChangeHandler;
+                                        return static_cast<int>(EN_CHANGE);
+                                    });
+    if (typed && textHandler)
+        textHandler(editId, text);
+    return typed;
 }
 
 bool HeadlessBackend::Click(int buttonId)
 {
+    bool radio = false;
     {
         std::lock_guard lock(m_State->mutex);
         const Control* control = m_State->CurrentControl(buttonId);
-        if (control != nullptr && control->layout->kind == ControlKind::RadioButton)
-            return CheckRadio(buttonId);
+        radio = control != nullptr && control->layout->kind == ControlKind::RadioButton;
     }
-    bool done = false;
-    Invoke(
-        [&]
-        {
-            Notification notification;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Control* button = m_State->UsableControl(buttonId, ControlKind::PushButton);
-                if (button == nullptr)
-                    return;
-                m_State->Current()->focus = button->handle;
-                m_State->Changed();
-                notification = {m_State->Current()->events, buttonId, BN_CLICKED};
-            }
-            done = true;
-            notification.Deliver();
-        });
-    return done;
+    if (radio)
+        return CheckRadio(buttonId);
+    return DriveControl(buttonId, ControlKind::PushButton,
+                        [&](Dialog& dialog, Control& button)
+                        {
+                            dialog.focus = button.handle;
+                            return static_cast<int>(BN_CLICKED);
+                        });
 }
 
 void HeadlessBackend::PressKey(int key)
 {
-    Invoke(
-        [&]
-        {
-            DialogEvents* events = nullptr;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Dialog* dialog = m_State->Current();
-                if (dialog == nullptr || !dialog->open)
-                    return;
-                events = dialog->events;
-            }
-            events->OnDialogKey(key);
-        });
+    SendToDialog([key](DialogEvents& events) { events.OnDialogKey(key); });
 }
 
 void HeadlessBackend::CloseWindow()
 {
-    Invoke(
-        [&]
-        {
-            DialogEvents* events = nullptr;
-            {
-                std::lock_guard lock(m_State->mutex);
-                Dialog* dialog = m_State->Current();
-                if (dialog == nullptr || !dialog->open)
-                    return;
-                events = dialog->events;
-            }
-            events->OnCloseRequest();
-        });
+    SendToDialog([](DialogEvents& events) { events.OnCloseRequest(); });
 }
 
 void HeadlessBackend::SetIconic(bool iconic)
@@ -321,18 +257,48 @@ void HeadlessBackend::SetIconic(bool iconic)
 
 void HeadlessBackend::Paint()
 {
+    SendToDialog([](DialogEvents& events) { events.OnPaintRequest(); });
+}
+
+bool HeadlessBackend::DriveControl(int id, ControlKind kind, const std::function<int(Dialog&, Control&)>& act)
+{
+    bool done = false;
+    Invoke(
+        [&]
+        {
+            Notification notification;
+            {
+                std::lock_guard lock(m_State->mutex);
+                Control* control = m_State->UsableControl(id, kind);
+                if (control == nullptr)
+                    return;
+                Dialog& dialog = *m_State->Current();
+                const int code = act(dialog, *control);
+                if (code == kRefused)
+                    return;
+                m_State->Changed();
+                notification = {dialog.events, id, static_cast<UINT>(code)};
+            }
+            done = true;
+            notification.Deliver();
+        });
+    return done;
+}
+
+void HeadlessBackend::SendToDialog(const std::function<void(DialogEvents&)>& send)
+{
     Invoke(
         [&]
         {
             DialogEvents* events = nullptr;
             {
                 std::lock_guard lock(m_State->mutex);
-                Dialog* dialog = m_State->Current();
+                const Dialog* dialog = m_State->Current();
                 if (dialog == nullptr || !dialog->open)
                     return;
                 events = dialog->events;
             }
-            events->OnPaintRequest();
+            send(*events);
         });
 }
 
@@ -356,6 +322,13 @@ bool HeadlessBackend::IsOpen() const
     std::lock_guard lock(m_State->mutex);
     const Dialog* dialog = m_State->Current();
     return dialog != nullptr && dialog->open;
+}
+
+bool HeadlessBackend::InModalLoop() const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Dialog* dialog = m_State->Current();
+    return dialog != nullptr && dialog->loopRunning;
 }
 
 std::string HeadlessBackend::Caption() const

@@ -71,9 +71,11 @@ public:
     bool HasDialog() const;
     HWND CurrentDialog() const;
     bool IsOpen() const; // created and not yet destroyed
+    // Its modal loop runs: from now on driving calls from other threads go through the loop.
+    bool InModalLoop() const;
     std::string Caption() const;
     std::string Text(int id) const;
-    // Every text the control was given, by the program or the user, in order.
+    // Every text the control was given after it was built, by the program or the user, in order.
     std::vector<std::string> TextHistory(int id) const;
     bool IsEnabled(int id) const;
     bool IsChecked(int id) const;
@@ -147,6 +149,13 @@ private:
     struct Control;
     struct Dialog;
     class State;
+
+    // A user's action on a control of the current dialog that the user can reach, on its GUI
+    // thread: act changes it under the lock and returns the notification to send, or -1 to
+    // refuse. False when refused.
+    bool DriveControl(int id, ControlKind kind, const std::function<int(Dialog&, Control&)>& act);
+    // Hands an event to the current open dialog on its GUI thread.
+    void SendToDialog(const std::function<void(DialogEvents&)>& send);
 
     std::unique_ptr<State> m_State;
 };
