@@ -63,7 +63,9 @@ struct ScriptedLineEvent
     DWORD OutQueue = 0;  // COMSTAT cbOutQue from then on
     DWORD HoldFlags = 0; // COMSTAT flags from then on: the Hold* constants below, or-ed
     DWORD DelayMs = 0;
-    bool AtOnce = false; // WaitCommEvent completes before it returns (returns TRUE)
+    // WaitCommEvent completes before it returns (returns TRUE) when this step is first in line as
+    // it is called; given while a wait is pending, the step completes that wait as usual.
+    bool AtOnce = false;
     DWORD ResultError = ERROR_SUCCESS;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -24,13 +25,36 @@
 namespace
 {
 // Unix98 pseudo-terminal slaves use the majors 136 to 143, the legacy ones major 3.
+bool IsPseudoTerminal(dev_t device)
+{
+    const unsigned major = major(device);
+    return (major >= 136 && major <= 143) || major == 3;
+}
+
 bool IsPseudoTerminal(int descriptor)
 {
     struct stat status;
-    if (fstat(descriptor, &status) != 0)
+    return fstat(descriptor, &status) == 0 && IsPseudoTerminal(status.st_rdev);
+}
+
+// Opening some character devices acts (a watchdog starts, a tape rewinds), so only terminals are
+// opened: the tty class in sysfs, or a pseudo-terminal slave (which sysfs does not list). Without
+// sysfs there is nothing to ask, and the device is trusted.
+bool IsTerminalDevice(dev_t device)
+{
+    if (IsPseudoTerminal(device))
+        return true;
+    const std::string entry =
+        "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    struct stat status;
+    if (stat("/sys/dev/char", &status) != 0)
+        return true;
+    char target[PATH_MAX];
+    const ssize_t length = readlink((entry + "/subsystem").c_str(), target, sizeof target - 1);
+    if (length <= 0)
         return false;
-    const unsigned major = major(status.st_rdev);
-    return (major >= 136 && major <= 143) || major == 3;
+    const std::string subsystem(target, static_cast<std::size_t>(length));
+    return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0;
 }
 
 // A driver may round a rate it cannot make exactly; a UART still works within this tolerance.
@@ -93,7 +117,7 @@ bool LacksModemLines(int error)
 std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWORD access)
 {
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+    if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) || !IsTerminalDevice(status.st_rdev))
     {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;

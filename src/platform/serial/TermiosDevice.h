@@ -25,7 +25,7 @@ class TermiosDevice : public SerialPortObject
 public:
     // Opens the tty at path exclusively (TIOCEXCL and a non-blocking flock); null with the last
     // error set when it cannot: ERROR_ACCESS_DENIED while another holder has it,
-    // ERROR_FILE_NOT_FOUND when path is no terminal device.
+    // ERROR_FILE_NOT_FOUND when path is no terminal device (other devices are not even opened).
     static std::shared_ptr<TermiosDevice> Open(const std::string& path, DWORD access);
     ~TermiosDevice() override;
 
