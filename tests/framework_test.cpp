@@ -574,9 +574,9 @@ TEST_F(Framework, MinimisedDialogPaintsItsIconInTheMiddle)
     m_Backend.SetIconic(true);
     const auto drawn = m_Backend.DrawnIcons();
     ASSERT_EQ(drawn.size(), 1u);
-    // 120 x 140 dialog units are 180 x 227 pixels with the headless base units 6 x 13.
+    // 120 x 140 dialog units are 180 x 228 pixels with the headless base units 6 x 13.
     EXPECT_EQ(drawn[0].x, (180 - 32 + 1) / 2);
-    EXPECT_EQ(drawn[0].y, (227 - 32 + 1) / 2);
+    EXPECT_EQ(drawn[0].y, (228 - 32 + 1) / 2);
     EXPECT_EQ(drawn[0].icon, m_Dialog.m_Icon);
 }
 
@@ -620,10 +620,11 @@ TEST(DialogTemplateRules, GroupsDefaultButtonAndPixels)
         ids.push_back(kLayout.controls[static_cast<size_t>(index)].id);
     EXPECT_EQ(ids, (std::vector<int>{kRadioA, kRadioB, kRadioC}));
     EXPECT_EQ(kLayout.RadioGroupOf(kLayout.IndexOf(kRadioOther)).size(), 1u);
+    // Rounded to the nearest pixel: 10.5, 22.75, 76.5 and 42.25.
     const RECT pixels = DialogRectToPixels({7, 14, 44, 12}, 6, 13);
-    EXPECT_EQ(pixels.left, 10);
-    EXPECT_EQ(pixels.top, 22);
-    EXPECT_EQ(pixels.right, 76);
+    EXPECT_EQ(pixels.left, 11);
+    EXPECT_EQ(pixels.top, 23);
+    EXPECT_EQ(pixels.right, 77);
     EXPECT_EQ(pixels.bottom, 42);
 }
 } // namespace

@@ -48,8 +48,11 @@ std::vector<int> DialogTemplate::RadioGroupOf(int index) const
 
 RECT DialogRectToPixels(const DialogRect& rect, int baseUnitX, int baseUnitY)
 {
-    const auto horizontal = [baseUnitX](int units) { return static_cast<LONG>(units * baseUnitX / 4); };
-    const auto vertical = [baseUnitY](int units) { return static_cast<LONG>(units * baseUnitY / 8); };
+    // Rounded to the nearest pixel, as the dialog manager's MulDiv does.
+    const auto scale = [](int units, int base, int per)
+    { return static_cast<LONG>((2 * units * base + per) / (2 * per)); };
+    const auto horizontal = [=](int units) { return scale(units, baseUnitX, 4); };
+    const auto vertical = [=](int units) { return scale(units, baseUnitY, 8); };
     return RECT{horizontal(rect.x), vertical(rect.y), horizontal(rect.x + rect.cx),
                 vertical(rect.y + rect.cy)};
 }

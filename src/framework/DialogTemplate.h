@@ -79,5 +79,6 @@ const DialogTemplate* FindDialogTemplate(UINT id);
 const IconResource* FindIconResource(UINT id);
 
 // Dialog units to pixels, from the dialog font's average character width and height (the
-// dialog base units): four horizontal units per character width, eight vertical per height.
+// dialog base units): four horizontal units per character width, eight vertical per height,
+// rounded to the nearest pixel.
 RECT DialogRectToPixels(const DialogRect& rect, int baseUnitX, int baseUnitY);

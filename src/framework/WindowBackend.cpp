@@ -8,9 +8,10 @@ namespace
 {
 std::atomic<WindowBackend*> installedBackend{nullptr};
 
+// Never destroyed: global objects may still show a message box while the program ends.
 WindowBackend& DefaultBackend()
 {
-    static HeadlessBackend backend;
+    static HeadlessBackend& backend = *new HeadlessBackend;
     return backend;
 }
 } // namespace
