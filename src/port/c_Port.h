@@ -9,6 +9,7 @@
 #include "system/c_Callback.h"
 
 #include <atomic>
+#include <mutex>
 
 class c_Port
 {
@@ -61,18 +62,38 @@ public:
     const COMMTIMEOUTS& GetTimeOuts() const { return m_TimeOuts; }
 
 private:
+    // What fetching the result of a signalled operation found.
+    enum class Completion
+    {
+        Done,    // the operation has completed; its count was fetched
+        Running, // the signal was stale: the operation still runs and will signal again
+        Failed,  // the operation failed, or its result cannot be fetched
+    };
+
+    void Trace(const char* text, const char* functionName, int type);
+    void TraceApiError(const char* text, const char* functionName, DWORD errorCode);
     bool Refuse(const char* text, const char* functionName);
     bool RefuseAndClose(const char* text, const char* functionName);
-    bool ArmFirstLineWait();
+    HANDLE Device() const { return m_hDevice.load(std::memory_order_acquire); }
+    Completion FetchResult(HANDLE device, OVERLAPPED* overlapped, HANDLE event, DWORD* count,
+                           const char* errorText, const char* functionName);
+
+    HANDLE OpenDevice(CString* path);
+    bool StartLineObservation(HANDLE device);
     bool FailOpen();
     void ReportDriverStatistics();
-    void TraceCountedMisbehaviour(std::atomic<DWORD>& counter, int* type, char* text, const char* firstText);
+
+    bool ApplyHandShake(const CString& handShake);
+
+    bool StartRead(BYTE* buffer, DWORD length, const char* functionName);
     bool ContinueReceive();
     void CompleteReceive();
     void CompleteSend(DWORD written);
-    void HandleLineEvents();
-    void DescribeModemEvent(char* text);
-    void DescribeLineErrors(char* text, int* type);
+    void ReportSendResult(DWORD written);
+    bool ReportRecvResult(DWORD received);
+
+    void ReportLineEvent(HANDLE device);
+    void DescribeLineErrors(HANDLE device, char* text, int* type);
 
     const BYTE* m_SendData = nullptr;
     BYTE* m_RecvBuffer = nullptr;
@@ -108,6 +129,8 @@ private:
     std::atomic<HANDLE> m_hDevice{nullptr};
     int m_TraceClass;
     COMMCONFIG m_PortConfig = {};
+    // ClosePort may be entered from both threads (the dialog's end and a completion callback).
+    std::mutex m_CloseMutex;
 };
 
 extern c_Port g_Port;
