@@ -1,5 +1,7 @@
 // The machine's serial ports, from the registry: the NT family lists them in one key, Windows 95/98/ME
 // in the instance keys of its device tree whose port class is a serial port.
+#include "port/ComPortDiscovery.h"
+
 #include "platform/Registry.h"
 #include "system/c_System.h"
 
@@ -11,21 +13,21 @@ constexpr DWORD NAME_SIZE = 261;
 constexpr DWORD DATA_SIZE = 256;
 
 // Opens and closes one registry key.
-class RegistryKey
+class RegKey
 {
 public:
-    RegistryKey(HKEY parent, const char* name)
+    RegKey(HKEY parent, const char* name)
     {
         if (RegOpenKeyExA(parent, name, 0, KEY_READ, &m_Key) != ERROR_SUCCESS)
             m_Key = nullptr;
     }
-    ~RegistryKey()
+    ~RegKey()
     {
         if (m_Key != nullptr)
             RegCloseKey(m_Key);
     }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
 
     bool IsOpen() const { return m_Key != nullptr; }
     HKEY Get() const { return m_Key; }
@@ -71,7 +73,7 @@ void AddPort(CString* list, const char* name)
 
 void SearchSerialComm(CString* list)
 {
-    const RegistryKey key(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm");
+    const RegKey key(HKEY_LOCAL_MACHINE, "Hardware\\DeviceMap\\SerialComm");
     if (!key.IsOpen())
         return;
     for (DWORD index = 0;; ++index)
@@ -81,7 +83,8 @@ void SearchSerialComm(CString* list)
         DWORD nameLength = NAME_SIZE;
         DWORD dataLength = DATA_SIZE;
         DWORD type = 0;
-        if (RegEnumValueA(key.Get(), index, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS)
+        if (RegEnumValueA(key.Get(), index, name, &nameLength, nullptr, &type, data, &dataLength) !=
+            ERROR_SUCCESS)
             break;
         AddPort(list, reinterpret_cast<const char*>(data));
     }
@@ -90,8 +93,8 @@ void SearchSerialComm(CString* list)
 // A port class of 1 or 2, stored as one byte, marks a serial port.
 bool IsSerialPortClass(const char* driver)
 {
-    const RegistryKey classKey(HKEY_LOCAL_MACHINE,
-                               CString("System\\CurrentControlSet\\Services\\Class\\") + driver);
+    const RegKey classKey(HKEY_LOCAL_MACHINE,
+                          CString("System\\CurrentControlSet\\Services\\Class\\") + driver);
     if (!classKey.IsOpen())
         return false;
     BYTE subClass[DATA_SIZE + 1];
@@ -100,24 +103,25 @@ bool IsSerialPortClass(const char* driver)
            (subClass[0] == 1 || subClass[0] == 2);
 }
 
-void InspectInstance(const RegistryKey& instance, CString* list)
+void InspectInstance(const RegKey& instance, CString* list)
 {
     BYTE portName[DATA_SIZE + 1];
     BYTE driver[DATA_SIZE + 1];
     DWORD length = 0;
-    if (!instance.Value("PortName", REG_SZ, portName, &length) || !instance.Value("Driver", REG_SZ, driver, &length))
+    if (!instance.Value("PortName", REG_SZ, portName, &length) ||
+        !instance.Value("Driver", REG_SZ, driver, &length))
         return;
     if (IsSerialPortClass(reinterpret_cast<const char*>(driver)))
         AddPort(list, reinterpret_cast<const char*>(portName));
 }
 
 // Calls visit for every subkey of key that can be opened, in the order of the enumeration.
-template <class Visit> void ForEachSubkey(const RegistryKey& key, Visit visit)
+template <class Visit> void ForEachSubkey(const RegKey& key, Visit visit)
 {
     char name[NAME_SIZE + 1];
     for (DWORD index = 0; key.SubkeyName(index, name); ++index)
     {
-        const RegistryKey subkey(key.Get(), name);
+        const RegKey subkey(key.Get(), name);
         if (subkey.IsOpen())
             visit(subkey);
     }
@@ -126,23 +130,33 @@ template <class Visit> void ForEachSubkey(const RegistryKey& key, Visit visit)
 // Enum\bus\device\instance
 void SearchDeviceTree(CString* list)
 {
-    const RegistryKey enumKey(HKEY_LOCAL_MACHINE, "Enum");
+    const RegKey enumKey(HKEY_LOCAL_MACHINE, "Enum");
     if (!enumKey.IsOpen())
         return;
-    ForEachSubkey(enumKey, [list](const RegistryKey& bus) {
-        ForEachSubkey(bus, [list](const RegistryKey& device) {
-            ForEachSubkey(device, [list](const RegistryKey& instance) { InspectInstance(instance, list); });
-        });
-    });
+    ForEachSubkey(enumKey,
+                  [list](const RegKey& bus)
+                  {
+                      ForEachSubkey(bus,
+                                    [list](const RegKey& device) {
+                                        ForEachSubkey(device, [list](const RegKey& instance)
+                                                      { InspectInstance(instance, list); });
+                                    });
+                  });
 }
 } // namespace
 
+CString EnumerateComPorts(bool ntFamily)
+{
+    CString list;
+    if (ntFamily)
+        SearchSerialComm(&list);
+    else
+        SearchDeviceTree(&list);
+    list.MakeUpper();
+    return list;
+}
+
 void c_System::EnumComPorts()
 {
-    ComPortList = "";
-    if (m_IsNT)
-        SearchSerialComm(&ComPortList);
-    else
-        SearchDeviceTree(&ComPortList);
-    ComPortList.MakeUpper();
+    ComPortList = EnumerateComPorts(m_IsNT);
 }

@@ -150,12 +150,13 @@ void c_Port::SetHardwareHandshake(bool ctsOut, bool dsrIn, bool dsrOut, int dtrM
     dcb.fDtrControl = static_cast<DWORD>(dtrMode) & 3;
     dcb.fRtsControl = static_cast<DWORD>(rtsMode) & 3;
     m_WorkText = CString("CTSout ") + g_System.BoolText(ctsOut) + ", DSRout " + g_System.BoolText(dsrOut) +
-                 ", DSRin " + g_System.BoolText(dsrIn) + ModeText(DTR_TEXTS, dtrMode) + ModeText(RTS_TEXTS, rtsMode);
+                 ", DSRin " + g_System.BoolText(dsrIn) + ModeText(DTR_TEXTS, dtrMode) +
+                 ModeText(RTS_TEXTS, rtsMode);
     Trace(m_WorkText, "SetHardwareHandshake", TRACE_OUTPUT);
 }
 
-void c_Port::SetSoftwareHandshake(bool xOut, bool xIn, char xonChar, char xoffChar, WORD xonLimit, WORD xoffLimit,
-                                  bool contOnXoff)
+void c_Port::SetSoftwareHandshake(bool xOut, bool xIn, char xonChar, char xoffChar, WORD xonLimit,
+                                  WORD xoffLimit, bool contOnXoff)
 {
     DCB& dcb = m_PortConfig.dcb;
     dcb.fOutX = xOut;
@@ -165,9 +166,10 @@ void c_Port::SetSoftwareHandshake(bool xOut, bool xIn, char xonChar, char xoffCh
     dcb.XoffChar = xoffChar;
     dcb.XonLim = xonLimit;
     dcb.XoffLim = xoffLimit;
-    m_WorkText.Format("X-Out %s, X-In %s, XONchar %d, XOFFchar %d, XON-Limit %d, XOFF-Limit %d, ContOnXOFF %s",
-                      g_System.BoolText(xOut), g_System.BoolText(xIn), static_cast<signed char>(xonChar),
-                      static_cast<signed char>(xoffChar), xonLimit, xoffLimit, g_System.BoolText(contOnXoff));
+    m_WorkText.Format(
+        "X-Out %s, X-In %s, XONchar %d, XOFFchar %d, XON-Limit %d, XOFF-Limit %d, ContOnXOFF %s",
+        g_System.BoolText(xOut), g_System.BoolText(xIn), static_cast<signed char>(xonChar),
+        static_cast<signed char>(xoffChar), xonLimit, xoffLimit, g_System.BoolText(contOnXoff));
     Trace(m_WorkText, "SetSoftwareHandshake", TRACE_OUTPUT);
 }
 

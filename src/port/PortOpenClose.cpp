@@ -35,7 +35,8 @@ bool c_Port::OpenPort(CString portName)
     m_hDevice.store(device, std::memory_order_release);
 
     char text[TRACE_TEXT_SIZE];
-    FormatInto(text, sizeof text, "%s, CheckDSR %s", static_cast<const char*>(path), g_System.BoolText(false));
+    FormatInto(text, sizeof text, "%s, CheckDSR %s", static_cast<const char*>(path),
+               g_System.BoolText(false));
     Trace(text, "OpenPort", TRACE_OUTPUT);
 
     DWORD size = COMM_CONFIG_SIZE;

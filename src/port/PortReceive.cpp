@@ -15,7 +15,8 @@ bool c_Port::RecvBlock(int length, BYTE* buffer, c_CallbackBase* callback)
     if (length <= 0)
         return RefuseAndClose("Die Zahl der zu lesenden Zeichen kann nicht Null sein !", "RecvBlock");
     if (!IsConfigured())
-        return RefuseAndClose("Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden.", "RecvBlock");
+        return RefuseAndClose("Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden.",
+                              "RecvBlock");
 
     char callbackName[c_System::NAME_SLOT_SIZE];
     callback->GetName(callbackName);
@@ -63,8 +64,8 @@ bool c_Port::HandleRecvEvent(int, INT_PTR)
         return true;
     }
     DWORD received = 0;
-    switch (FetchResult(device, &m_RecvOverlapped, m_hRecvEvent, &received, "Fehler von GetOverlappedResult(Recv)",
-                        "HandleRecvEvent"))
+    switch (FetchResult(device, &m_RecvOverlapped, m_hRecvEvent, &received,
+                        "Fehler von GetOverlappedResult(Recv)", "HandleRecvEvent"))
     {
     case Completion::Running:
         return true;
@@ -120,9 +121,10 @@ bool c_Port::ReportRecvResult(DWORD received)
         {
             if (m_IllegalRxTotalTimeouts++ == 0)
             {
-                FormatInto(text, sizeof text,
-                           "Driver reports illegal Receive Timeout after %d ms although Rx total timeout = %d ms.",
-                           static_cast<int>(sinceStart), static_cast<int>(rxTotal));
+                FormatInto(
+                    text, sizeof text,
+                    "Driver reports illegal Receive Timeout after %d ms although Rx total timeout = %d ms.",
+                    static_cast<int>(sinceStart), static_cast<int>(rxTotal));
                 type = TRACE_BURNER_ERROR;
             }
             retry = true;
@@ -131,10 +133,11 @@ bool c_Port::ReportRecvResult(DWORD received)
         {
             if (m_IllegalRxIntervalTimeouts++ == 0)
             {
-                FormatInto(text, sizeof text,
-                           "Driver reports illegal Receive Timeout after %d ms although Rx interval timeout = %d "
-                           "ms.",
-                           static_cast<int>(sinceLast), static_cast<int>(rxInterval));
+                FormatInto(
+                    text, sizeof text,
+                    "Driver reports illegal Receive Timeout after %d ms although Rx interval timeout = %d "
+                    "ms.",
+                    static_cast<int>(sinceLast), static_cast<int>(rxInterval));
                 type = TRACE_BURNER_ERROR;
             }
             retry = true;

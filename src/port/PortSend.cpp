@@ -18,11 +18,13 @@ bool c_Port::SendBlock(int length, const BYTE* data, c_CallbackBase* callback, b
     if (length <= 0)
         return RefuseAndClose("Die Zahl der zu sendenden Zeichen kann nicht Null sein !", "SendBlock");
     if (!IsConfigured())
-        return RefuseAndClose("Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden.", "SendBlock");
+        return RefuseAndClose("Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden.",
+                              "SendBlock");
     if (m_SendBusy.load(std::memory_order_acquire))
         return RefuseAndClose("Die letzte Send Operation ist noch nicht beendet !", "SendBlock");
     if (dleShielding && !m_DleParserEnabled)
-        return RefuseAndClose("Für Dle Shielding muß erst EnableDleParser() aufgerufen werden !", "SendBlock");
+        return RefuseAndClose("Für Dle Shielding muß erst EnableDleParser() aufgerufen werden !",
+                              "SendBlock");
 
     m_SendData = data;
     m_SendCallback = callback;
@@ -55,8 +57,8 @@ bool c_Port::HandleSendEvent(int, INT_PTR)
         return true;
     }
     DWORD written = NO_COUNT_MARKER;
-    switch (FetchResult(device, &m_SendOverlapped, m_hSendEvent, &written, "Fehler von GetOverlappedResult(Send)",
-                        "HandleSendEvent"))
+    switch (FetchResult(device, &m_SendOverlapped, m_hSendEvent, &written,
+                        "Fehler von GetOverlappedResult(Send)", "HandleSendEvent"))
     {
     case Completion::Running:
         return true;
@@ -98,9 +100,10 @@ void c_Port::ReportSendResult(DWORD written)
             // The driver ended the send before its time-out: reported in full only the first time.
             if (m_IllegalTxTotalTimeouts++ == 0)
             {
-                FormatInto(text, sizeof text,
-                           "Driver reports illegal Send Timeout after %d ms although Tx total timeout = %d ms.",
-                           static_cast<int>(elapsed), static_cast<int>(txTotal));
+                FormatInto(
+                    text, sizeof text,
+                    "Driver reports illegal Send Timeout after %d ms although Tx total timeout = %d ms.",
+                    static_cast<int>(elapsed), static_cast<int>(txTotal));
                 type = TRACE_BURNER_ERROR;
             }
         }
