@@ -1,5 +1,6 @@
 // Port configuration: line settings from text into the DCB and onto the line, and the time-outs.
 #include "platform/serial/FaultSerialDevice.h"
+#include "platform/serial/TermiosSettings.h"
 #include "support/DebugFileCapture.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
@@ -67,6 +68,40 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"SoftBiDir", "115200", "1", B115200, false, false, true, true},
                     LineCase{"SOFTTOMODEM", "2400", "2", B2400, true, false, true, false},
                     LineCase{"SOFTTOPC", "57600", "1", B57600, false, false, false, true}));
+
+struct FramingCase
+{
+    const char* byteSize;
+    const char* parity;
+    tcflag_t size;
+    tcflag_t parityFlags;
+};
+
+class PortFramingTest : public PortConfigurationTest, public testing::WithParamInterface<FramingCase>
+{
+};
+
+// A pseudo-terminal forces 8 data bits and no parity, so these are checked on the termios that the
+// layer makes of the port's DCB.
+TEST_P(PortFramingTest, ByteSizeAndParityReachTheTermiosOfTheLine)
+{
+    const FramingCase& framing = GetParam();
+    PseudoTerminal terminal;
+    ASSERT_TRUE(g_Port.OpenPort(terminal.SlaveName().c_str()));
+    PortSettings settings = LineSettings("OFF", "9600", "1", framing.parity);
+    settings.ByteSize = framing.byteSize;
+    ASSERT_TRUE(g_Port.ConfigPort(settings));
+    const termios computed = TermiosForState(g_Port.GetDcb(), terminal.SlaveSettings());
+    EXPECT_EQ(computed.c_cflag & CSIZE, framing.size);
+    EXPECT_EQ(computed.c_cflag & (PARENB | PARODD | CMSPAR), framing.parityFlags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, PortFramingTest,
+                         testing::Values(FramingCase{"8", "NONE", CS8, 0},
+                                         FramingCase{"7", "even", CS7, PARENB},
+                                         FramingCase{"5", "Odd", CS5, PARENB | PARODD},
+                                         FramingCase{"6", "MARK", CS6, PARENB | PARODD | CMSPAR},
+                                         FramingCase{"8", "space", CS8, PARENB | CMSPAR}));
 
 struct HandShakeCase
 {

@@ -84,6 +84,8 @@ TEST_F(PortDriverFaultTest, ShortReadBeforeTheIntervalTimeOutIsContinuedBehindTh
     TransferRecorder received("GetResult");
     ASSERT_TRUE(g_Port.RecvBlock(512, m_Buffer, &received.Callback));
     m_Device.ScriptRead({.Data = std::string(100, 'a')});
+    // The continuation starts right after its entry.
+    ASSERT_TRUE(WaitForPortEntries(m_Capture, "HandleRecvEvent", 2));
     ASSERT_TRUE(m_Device.WaitForPendingRead());
     const auto reads = m_Device.Reads();
     ASSERT_EQ(reads.size(), 2u);

@@ -40,6 +40,9 @@ public:
         m_Child = fork();
         if (m_Child == 0)
         {
+            // Only the parent's end may keep the release pipe open.
+            close(m_Release[1]);
+            close(ready[0]);
             const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             const bool held =
                 device >= 0 && ioctl(device, TIOCEXCL) == 0 && flock(device, LOCK_EX | LOCK_NB) == 0;
