@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -503,6 +504,73 @@ TEST_F(SerialDeviceTest, ReadOfTheWholeCountAndReturnAtOnce)
     StartRead(overlapped, buffer, sizeof buffer);
     ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
     EXPECT_EQ(count, 0u);
+}
+
+TEST_F(SerialDeviceTest, ReadThatEndsWithItsFirstBytes)
+{
+    COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, 300, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(device, &timeouts));
+    char buffer[64];
+    OverlappedRecord overlapped;
+    StartRead(overlapped, buffer, sizeof buffer);
+    EXPECT_FALSE(overlapped.Signalled(50));
+    ASSERT_TRUE(pty.Send("hello"));
+    ASSERT_TRUE(overlapped.Signalled());
+    DWORD count = 0;
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
+    EXPECT_EQ(std::string(buffer, count), "hello");
+
+    const auto started = Clock::now();
+    StartRead(overlapped, buffer, sizeof buffer);
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
+    EXPECT_EQ(count, 0u);
+    EXPECT_GE(MillisecondsSince(started), 300);
+}
+
+// As the port works: transfers started on one thread, completed by the device's thread and
+// collected on another, which starts the next one from its completion.
+TEST_F(SerialDeviceTest, ChainedTransfersAcrossThreads)
+{
+    SetTimeouts(1000, 5000, 5000);
+    constexpr int rounds = 200;
+    char answer[9] = {};
+    OverlappedRecord read;
+    OverlappedRecord write;
+    int completed = 0;
+    std::thread collector(
+        [&]
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                if (!read.Signalled())
+                    return;
+                ResetEvent(read.Get()->hEvent);
+                DWORD count = 0;
+                if (!GetOverlappedResult(device, read.Get(), &count, FALSE) || count != 8 ||
+                    std::string(answer, 8) != "answer" + std::to_string(round % 10) + "!")
+                    return;
+                ++completed;
+                const std::string request = "next" + std::to_string(round % 10);
+                if (round + 1 < rounds)
+                {
+                    ReadFileOn(answer, 8, read);
+                    WriteFileOn(request.data(), 5, write);
+                    if (!write.Signalled())
+                        return;
+                }
+            }
+        });
+    StartRead(read, answer, 8);
+    for (int round = 0; round < rounds; ++round)
+    {
+        ASSERT_TRUE(pty.Send("answer" + std::to_string(round % 10) + "!"));
+        if (round + 1 < rounds)
+        {
+            ASSERT_EQ(pty.Receive(5), "next" + std::to_string(round % 10));
+        }
+    }
+    collector.join();
+    EXPECT_EQ(completed, rounds);
 }
 
 TEST_F(SerialDeviceTest, BlockingReadAndWriteWithoutOverlapped)
