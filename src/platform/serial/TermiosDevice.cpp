@@ -112,54 +112,111 @@ bool LacksModemLines(int error)
 {
     return error == ENOTTY || error == EINVAL;
 }
-} // namespace
 
-std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWORD access)
+bool SetLine(int descriptor, const termios& settings, DWORD bitRate)
+{
+    if (tcsetattr(descriptor, TCSANOW, &settings) != 0)
+        return false;
+    return StandardSpeed(bitRate) != B0 || SetCustomBitRate(descriptor, bitRate);
+}
+
+void RestoreLine(int descriptor, const termios& previous, DWORD previousRate)
+{
+    tcsetattr(descriptor, TCSANOW, &previous);
+    if (previousRate != 0 && StandardSpeed(previousRate) == B0)
+        SetCustomBitRate(descriptor, previousRate);
+}
+
+// Whether the driver kept what it was given, as a Windows driver refuses what its UART cannot do:
+// the bit rate, and the byte size (a pseudo-terminal has no UART and always keeps CS8).
+bool DriverTook(int descriptor, bool isPseudoTerminal, const DCB& state, const termios& wanted)
+{
+    termios applied{};
+    if (tcgetattr(descriptor, &applied) != 0)
+        return false;
+    const DWORD rate = ReadBitRate(descriptor);
+    if (rate != 0 && !IsCloseEnough(state.BaudRate, rate))
+        return false;
+    return isPseudoTerminal || (applied.c_cflag & CSIZE) == (wanted.c_cflag & CSIZE);
+}
+
+// Drivers without modem output lines (a pseudo-terminal) refuse, which changes nothing.
+void SetModemOutputs(int descriptor, const DCB& state)
+{
+    int dtr = TIOCM_DTR;
+    ioctl(descriptor, state.fDtrControl == DTR_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &dtr);
+    if (state.fOutxCtsFlow)
+        return; // CRTSCTS drives RTS
+    int rts = TIOCM_RTS;
+    ioctl(descriptor, state.fRtsControl == RTS_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &rts);
+}
+
+// Opens, locks and makes raw the terminal at path; -1 with the last error set when it cannot.
+int OpenTerminal(const std::string& path, termios& raw)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) || !IsTerminalDevice(status.st_rdev))
     {
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+        return -1;
     }
     const int descriptor = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
     {
         // EBUSY: another holder set TIOCEXCL.
         SetLastError(errno == EBUSY ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return nullptr;
+        return -1;
     }
     termios current{};
     DWORD error = ERROR_SUCCESS;
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
         error = errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
     else if (tcgetattr(descriptor, &current) != 0)
-        error = ERROR_FILE_NOT_FOUND; // not a terminal: no serial device
-    const termios raw = RawTermios(current);
+        error = ERROR_FILE_NOT_FOUND; // not a terminal after all
+    raw = RawTermios(current);
     if (error == ERROR_SUCCESS && tcsetattr(descriptor, TCSANOW, &raw) != 0)
-        error = ErrorFromErrno(errno);
-    const int control = error == ERROR_SUCCESS ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
-    if (error == ERROR_SUCCESS && control < 0)
         error = ErrorFromErrno(errno);
     if (error != ERROR_SUCCESS)
     {
         close(descriptor);
         SetLastError(error);
-        return nullptr;
+        return -1;
     }
     ioctl(descriptor, TIOCEXCL);
-    std::shared_ptr<TermiosDevice> device(new TermiosDevice(descriptor, control, path, access));
-    device->m_State = StateFromTermios(raw, ReadBitRate(descriptor));
-    device->m_Computed = raw;
-    device->m_Line = SampleLine(descriptor);
-    device->m_TransferThread = std::thread([raw = device.get()] { raw->RunTransfers(); });
-    if (device->m_Line.ModemBits && !device->m_IsPseudoTerminal)
+    return descriptor;
+}
+} // namespace
+
+std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWORD access)
+{
+    termios raw{};
+    const int descriptor = OpenTerminal(path, raw);
+    if (descriptor < 0)
+        return nullptr;
+    const int control = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (control < 0)
     {
-        device->m_ModemRunning = true;
-        ModemWakeSignal();
-        device->m_ModemThread = std::thread([raw = device.get()] { raw->RunModemWatch(); });
+        SetLastErrorFromErrno(errno);
+        close(descriptor);
+        return nullptr;
     }
+    std::shared_ptr<TermiosDevice> device(new TermiosDevice(descriptor, control, path, access));
+    device->Start(raw);
     return device;
+}
+
+void TermiosDevice::Start(const termios& raw)
+{
+    m_State = StateFromTermios(raw, ReadBitRate(m_Descriptor));
+    m_Computed = raw;
+    m_Line = SampleLine(m_Descriptor);
+    m_TransferThread = std::thread([this] { RunTransfers(); });
+    if (m_Line.ModemBits && !m_IsPseudoTerminal)
+    {
+        m_ModemRunning = true;
+        ModemWakeSignal();
+        m_ModemThread = std::thread([this] { RunModemWatch(); });
+    }
 }
 
 TermiosDevice::TermiosDevice(int descriptor, int control, std::string path, DWORD access)
@@ -444,33 +501,19 @@ BOOL TermiosDevice::ApplyState(const DCB& state)
         return FailFromErrno();
     const DWORD previousRate = ReadBitRate(m_Descriptor);
     const termios wanted = TermiosForState(state, previous);
-    const bool custom = StandardSpeed(state.BaudRate) == B0;
-    if (tcsetattr(m_Descriptor, TCSANOW, &wanted) != 0 ||
-        (custom && !SetCustomBitRate(m_Descriptor, state.BaudRate)))
+    if (!SetLine(m_Descriptor, wanted, state.BaudRate))
     {
         const int error = errno;
-        tcsetattr(m_Descriptor, TCSANOW, &previous);
+        RestoreLine(m_Descriptor, previous, previousRate);
         errno = error;
         return FailFromErrno();
     }
-    termios applied{};
-    tcgetattr(m_Descriptor, &applied);
-    const DWORD rate = ReadBitRate(m_Descriptor);
-    // A pseudo-terminal has no UART: it always keeps CS8 and no parity.
-    const bool byteSizeKept = m_IsPseudoTerminal || (applied.c_cflag & CSIZE) == (wanted.c_cflag & CSIZE);
-    if ((rate != 0 && !IsCloseEnough(state.BaudRate, rate)) || !byteSizeKept)
+    if (!DriverTook(m_Descriptor, m_IsPseudoTerminal, state, wanted))
     {
-        tcsetattr(m_Descriptor, TCSANOW, &previous);
-        if (StandardSpeed(previousRate) == B0 && previousRate != 0)
-            SetCustomBitRate(m_Descriptor, previousRate);
+        RestoreLine(m_Descriptor, previous, previousRate);
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    // Modem output lines: drivers without them (a pseudo-terminal) refuse, which changes nothing.
-    int dtr = TIOCM_DTR;
-    int rts = TIOCM_RTS;
-    ioctl(m_Descriptor, state.fDtrControl == DTR_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &dtr);
-    if (!state.fOutxCtsFlow)
-        ioctl(m_Descriptor, state.fRtsControl == RTS_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &rts);
+    SetModemOutputs(m_Descriptor, state);
     m_State = state;
     m_State.DCBlength = sizeof(DCB);
     m_Computed = wanted;

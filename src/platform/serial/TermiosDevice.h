@@ -63,6 +63,7 @@ private:
     };
 
     TermiosDevice(int descriptor, int control, std::string path, DWORD access);
+    void Start(const termios& raw);
 
     void RunTransfers();
     void RunModemWatch();
