@@ -1,0 +1,25 @@
+#pragma once
+// The widgets of a dialog's controls, built from its layout: geometry from dialog units, the
+// mnemonics of labels, the default button, the tab order and the auto radio buttons.
+
+#include "framework/DialogTemplate.h"
+#include "framework/qt/DialogUnits.h"
+
+#include <QRadioButton>
+
+class QtDialogWindow;
+
+// An auto radio button as the dialog manager has it: a click checks it (a checked one stays
+// checked) and unchecks the others of its group; the program's check touches no other button.
+class AutoRadioButton : public QRadioButton
+{
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+// Builds every control of the dialog's layout into the dialog, in template order, and wires
+// the user's actions to the dialog's notifications.
+void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base);

@@ -1,0 +1,53 @@
+#pragma once
+// Drives the widgets of a dialog on the Qt backend as a user would, on the offscreen platform.
+
+#include "framework/qt/QtBackend.h"
+
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+class QtWindowDriver
+{
+public:
+    QtWindowDriver(QtBackend& backend, HWND dialog) : m_Backend(backend), m_Dialog(dialog) {}
+
+    QWidget* Window() const;
+    QWidget* Control(int id) const;
+    QAbstractButton* Button(int id) const;
+    QComboBox* Combo(int id) const;
+    QLineEdit* Edit(int id) const;
+    QLabel* Label(int id) const;
+
+    // A click on the radio button's indicator: a click in the middle of the widget may miss it.
+    void ClickRadioIndicator(int id) const;
+    // The focus to the control, then the space bar, as the keyboard checks a radio button.
+    void PressSpaceOn(int id) const;
+    void ClickButton(int id) const;
+    // The user's choice of the item with exactly this text from the open list.
+    bool ChooseItem(int comboId, const QString& text) const;
+    void TypeText(int editId, const QString& text) const;
+    // A key pressed while the control has the focus.
+    void PressKeyOn(int id, int key) const;
+
+    // Saves a picture of the window as a PNG file; false when it cannot be written.
+    bool SaveScreenshot(const QString& path) const;
+
+private:
+    QtBackend& m_Backend;
+    HWND m_Dialog;
+};
+
+class QMessageBox;
+// The message box that is open now (a modal one above the dialogs); null when none is.
+QMessageBox* OpenMessageBox();
+// Runs act on the next message box that opens, inside its own modal loop, as a user would meet
+// it (within 20 seconds). The box's loop holds whatever waits below it until the box is closed,
+// so a test answers the box here and goes on once the box has returned.
+void WhenMessageBoxOpens(std::function<void(QMessageBox&)> act);
