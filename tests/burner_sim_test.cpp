@@ -1,5 +1,6 @@
 // The burner emulator on a real pseudo-terminal, driven from the host's side with plain POSIX
 // calls: frame checks, the actions on both sockets, image files, the fault options and the program.
+#include "Burner.h"
 #include "BurnerSim.h"
 #include "CommandLine.h"
 #include "LineTermios.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -465,6 +467,87 @@ TEST_F(BurnerSimTest, PacingKeepsToTheLineRate)
     const auto start = Clock::now();
     EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_COPY, TYPE_2716, 0), 513).size(), 513u);
     EXPECT_GE(Clock::now() - start, lineTime);
+}
+
+// Whatever arrives, the burner answers only whole frames it could read, one result each (a
+// read's block or a burn's second result after it), and a length no frame can have with 130.
+// Frames that are nearly right (any action, type, address and block length, cut anywhere) mixed
+// with junk: the bytes a confused host or a noisy line could send.
+Bytes ArbitraryBytes(std::mt19937& random)
+{
+    const auto pick = [&](unsigned count) { return static_cast<unsigned>(random() % count); };
+    if (pick(3) == 0)
+    {
+        Bytes junk(pick(600));
+        for (std::uint8_t& byte : junk)
+            byte = static_cast<std::uint8_t>(random());
+        return junk;
+    }
+    const unsigned lengths[] = {FRAME_LENGTH_SHORT, FRAME_LENGTH_READ, FRAME_LENGTH_BURN, pick(600)};
+    const unsigned length = lengths[pick(4)];
+    Bytes frame{static_cast<std::uint8_t>(length >> 8),
+                static_cast<std::uint8_t>(length & 0xFF),
+                static_cast<std::uint8_t>(pick(7)),
+                static_cast<std::uint8_t>(pick(7)),
+                static_cast<std::uint8_t>(pick(70)),
+                static_cast<std::uint8_t>(pick(8) == 0),
+                static_cast<std::uint8_t>(pick(8) == 0 ? pick(4) : 2),
+                static_cast<std::uint8_t>(pick(8) == 0)};
+    frame.resize(std::max<std::size_t>(length, 2));
+    for (std::size_t i = 8; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(random());
+    frame.resize(pick(8) == 0 ? pick(static_cast<unsigned>(frame.size()) + 1) : frame.size());
+    return frame;
+}
+
+// Whatever arrives, the burner answers only whole frames it could read, one result each (a
+// read's block or a burn's second result after it), and a length no frame can have with 130.
+TEST(BurnerSimFrames, ArbitraryBytesGiveOnlyWellFormedAnswers)
+{
+    std::mt19937 random(20261222);
+    unsigned carriedOut = 0;
+    for (int run = 0; run < 100; ++run)
+    {
+        BurnerSimConfig config;
+        config.Type0IsEeprom = run % 2 == 1;
+        Burner burner(config);
+        FrameReader reader(config.ResyncGap);
+        FrameReader::Clock::time_point now{};
+        std::vector<FrameReader::Event> events;
+        for (int chunk = 0; chunk < 50; ++chunk)
+        {
+            now += random() % 4 == 0 ? config.ResyncGap * 2 : 1ms;
+            reader.Feed(ArbitraryBytes(random), now, events);
+            for (const FrameReader::Event& event : events)
+            {
+                const unsigned length = event.Bytes[0] * 256u + event.Bytes[1];
+                const Reply reply = burner.Answer(event);
+                ASSERT_FALSE(reply.Steps.empty());
+                const Bytes& first = reply.Steps.front().Bytes;
+                ASSERT_FALSE(first.empty());
+                if (event.Kind == FrameReader::Event::BadLength)
+                {
+                    EXPECT_TRUE(length < FRAME_LENGTH_SHORT || length > FRAME_LENGTH_MAX) << length;
+                    EXPECT_EQ(first, Bytes{RESULT_INVALID_COMMAND});
+                    continue;
+                }
+                EXPECT_EQ(event.Bytes.size(), length);
+                EXPECT_LE(first.size(), 1 + BLOCK_SIZE);
+                EXPECT_LE(reply.Steps.size(), 2u);
+                if (IsErrorResult(first.front()))
+                {
+                    EXPECT_EQ(first.size(), 1u);
+                }
+                else
+                {
+                    ++carriedOut;
+                }
+            }
+            events.clear();
+        }
+    }
+    // The mix reaches the actions, not only the checks.
+    EXPECT_GT(carriedOut, 50u);
 }
 
 TEST(BurnerSimLine, CharacterTimeCountsStartDataParityAndStopBits)

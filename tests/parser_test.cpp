@@ -104,6 +104,16 @@ public:
         return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_Done; });
     }
 
+    // The outcome of a single exchange once it is there; status -1 when there is not exactly one.
+    Outcome Only()
+    {
+        const Outcome none{"", -1, "", false};
+        if (!WaitUntilDone())
+            return none;
+        const std::vector<Outcome> outcomes = Outcomes();
+        return outcomes.size() == 1 ? outcomes.front() : none;
+    }
+
     std::vector<Outcome> Outcomes()
     {
         std::lock_guard lock(m_Mutex);
@@ -322,11 +332,9 @@ TEST_F(ParserTest, BlankCheckOfA27128IsTracedWhole)
     config.CopyImage = Image("copy.bin", copy);
     Start(config);
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 3});
-    ASSERT_TRUE(m_Driver.WaitUntilDone());
-    const std::vector<Outcome> outcomes = m_Driver.Outcomes();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, EXCHANGE_OK);
-    EXPECT_EQ(outcomes[0].data, std::string(1, static_cast<char>(RESULT_NOT_BLANK)));
+    const Outcome outcome = m_Driver.Only();
+    EXPECT_EQ(outcome.status, EXCHANGE_OK);
+    EXPECT_EQ(outcome.data, std::string(1, static_cast<char>(RESULT_NOT_BLANK)));
     EXPECT_EQ(ParserTexts("SendCommand"), std::vector<std::string>{"00 04 03 03 "});
     EXPECT_EQ(ParserTexts("GetResult"), std::vector<std::string>{"03 "});
 }
@@ -383,11 +391,9 @@ TEST_F(ParserTest, ABurnerThatNeverAnswersTimesOutInGetResult)
     config.Faults.SilentFromBlock = 0;
     Start(config);
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
-    ASSERT_TRUE(m_Driver.WaitUntilDone());
-    const std::vector<Outcome> outcomes = m_Driver.Outcomes();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, EXCHANGE_TIMEOUT);
-    EXPECT_EQ(outcomes[0].data, "");
+    const Outcome outcome = m_Driver.Only();
+    EXPECT_EQ(outcome.status, EXCHANGE_TIMEOUT);
+    EXPECT_EQ(outcome.data, "");
     const auto entries = EntriesOf(Entries(), "c_Parser", "GetResult");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, " ########### Receive TimeOut");
@@ -424,11 +430,11 @@ TEST_F(ParserTest, APortThatRefusesReportsStatus1BeforeTheCallReturns)
             m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
         else
             m_Driver.Listen(512);
-        const std::vector<Outcome> outcomes = m_Driver.Outcomes();
-        ASSERT_EQ(outcomes.size(), 1u) << command;
-        EXPECT_EQ(outcomes[0].status, EXCHANGE_FAILED);
-        EXPECT_TRUE(outcomes[0].onCallingThread);
-        EXPECT_EQ(outcomes[0].data, "");
+        ASSERT_EQ(m_Driver.Outcomes().size(), 1u) << command;
+        const Outcome outcome = m_Driver.Only();
+        EXPECT_EQ(outcome.status, EXCHANGE_FAILED);
+        EXPECT_TRUE(outcome.onCallingThread);
+        EXPECT_EQ(outcome.data, "");
     }
 }
 
@@ -446,11 +452,9 @@ TEST_F(ParserDriverTest, AFrameNotSentInFullTimesOut)
 {
     m_Device.ScriptWrite({.Count = 0, .DelayMs = TX_TOTAL});
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
-    ASSERT_TRUE(m_Driver.WaitUntilDone());
-    const std::vector<Outcome> outcomes = m_Driver.Outcomes();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, EXCHANGE_TIMEOUT);
-    EXPECT_EQ(outcomes[0].data, "");
+    const Outcome outcome = m_Driver.Only();
+    EXPECT_EQ(outcome.status, EXCHANGE_TIMEOUT);
+    EXPECT_EQ(outcome.data, "");
     const auto entries = EntriesOf(Entries(), "c_Parser", "ComandSent");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, " ########### Send TimeOut");
@@ -462,11 +466,9 @@ TEST_F(ParserDriverTest, AnAnswerThatCannotBeAwaitedFails)
 {
     m_Device.FailCall(SerialCall::ReadFile, ERROR_GEN_FAILURE);
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
-    ASSERT_TRUE(m_Driver.WaitUntilDone());
-    const std::vector<Outcome> outcomes = m_Driver.Outcomes();
-    ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].status, EXCHANGE_FAILED);
-    EXPECT_FALSE(outcomes[0].onCallingThread);
+    const Outcome outcome = m_Driver.Only();
+    EXPECT_EQ(outcome.status, EXCHANGE_FAILED);
+    EXPECT_FALSE(outcome.onCallingThread);
     EXPECT_EQ(m_Device.Written(), std::string("\x00\x04\x03\x00", 4));
 }
 
