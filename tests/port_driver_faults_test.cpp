@@ -251,6 +251,22 @@ TEST_F(PortDriverFaultTest, UnfetchableResultEndsTheTransferWithWhatArrived)
         << recv[2].text;
 }
 
+TEST_F(PortDriverFaultTest, ResultStillIncompleteKeepsTheReceiveRunning)
+{
+    TransferRecorder received;
+    m_Device.ScriptRead({.Data = "abc", .ResultError = ERROR_IO_INCOMPLETE});
+    ASSERT_TRUE(g_Port.RecvBlock(3, m_Buffer, &received.Callback));
+    ASSERT_TRUE(WaitForPortEntries(m_Capture, "HandleRecvEvent", 1));
+    EXPECT_FALSE(g_Port.RecvBlock(3, m_Buffer, &received.Callback));
+    EXPECT_TRUE(received.Completions().empty());
+    const auto entries = Finish("HandleRecvEvent");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text.rfind("Fehler von GetOverlappedResult(Recv) Fehler Nr. 996 :  ", 0), 0u)
+        << entries[0].text;
+    EXPECT_EQ(TextsOf(m_Entries, "c_Port", "GetApiBlock"),
+              (std::vector<std::string>{"Die letzte Recv Operation ist noch nicht beendet !"}));
+}
+
 TEST_F(PortDriverFaultTest, FailingStartLeavesThePortOpenAndIdle)
 {
     TransferRecorder done("ComandSent", false);

@@ -157,6 +157,17 @@ TEST_F(PortTransferTest, HangUpOfTheOtherSideEndsARunningReceive)
     EXPECT_EQ(m_Buffer[received.Completions()[0].value], 0);
 }
 
+TEST_F(PortTransferTest, SendAfterTheOtherSideHungUpEndsOrIsRefused)
+{
+    m_Terminal.HangUp();
+    const BYTE frame[8] = {};
+    TransferRecorder sent("ComandSent", false);
+    if (!g_Port.SendBlock(8, frame, &sent.Callback, false))
+        return;
+    ASSERT_TRUE(sent.WaitForCompletions(1));
+    EXPECT_EQ(sent.Completions()[0].value, 0);
+}
+
 TEST_F(PortTransferTest, SecondReceiveWhileOneRunsClosesThePort)
 {
     TransferRecorder first;

@@ -54,18 +54,12 @@ c_Port::Completion c_Port::FetchResult(HANDLE device, OVERLAPPED* overlapped, HA
         return Completion::Done;
     }
     const DWORD error = GetLastError();
+    TraceApiError(errorText, functionName, error);
     g_System.SetEventState(event, false);
     if (error != ERROR_IO_INCOMPLETE)
-    {
-        TraceApiError(errorText, functionName, error);
         return Completion::Failed;
-    }
-    // A signal left by an operation that an abort ended before this one started. The running
-    // operation signals when it completes, unless it did so just before the event was reset.
+    // Still running: it signals when it completes, unless it did so just before the event was reset.
     if (GetOverlappedResult(device, overlapped, count, FALSE))
         return Completion::Done;
-    if (GetLastError() == ERROR_IO_INCOMPLETE)
-        return Completion::Running;
-    TraceApiError(errorText, functionName, 0);
-    return Completion::Failed;
+    return GetLastError() == ERROR_IO_INCOMPLETE ? Completion::Running : Completion::Failed;
 }

@@ -66,7 +66,7 @@ private:
     enum class Completion
     {
         Done,    // the operation has completed; its count was fetched
-        Running, // the signal was stale: the operation still runs and will signal again
+        Running, // the operation still runs and will signal again
         Failed,  // the operation failed, or its result cannot be fetched
     };
 
