@@ -495,15 +495,17 @@ TEST_F(SerialDeviceTest, ReadOfTheWholeCountAndReturnAtOnce)
     ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(std::string(buffer, count), "abcd");
 
+    // Returning at once: the call completes before it returns, and signals as well.
     SetTimeouts(MAXDWORD, 0);
     ASSERT_TRUE(WaitForSlaveInput());
-    StartRead(overlapped, buffer, sizeof buffer);
-    ASSERT_TRUE(overlapped.Signalled());
-    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
-    EXPECT_EQ(std::string(buffer, count), "ef");
-    StartRead(overlapped, buffer, sizeof buffer);
-    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, TRUE));
-    EXPECT_EQ(count, 0u);
+    DWORD done = 99;
+    ASSERT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, overlapped.Get()));
+    EXPECT_EQ(std::string(buffer, done), "ef");
+    ASSERT_TRUE(overlapped.Signalled(0));
+    ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
+    EXPECT_EQ(count, 2u);
+    ASSERT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, overlapped.Get()));
+    EXPECT_EQ(done, 0u);
 }
 
 TEST_F(SerialDeviceTest, ReadThatEndsWithItsFirstBytes)
@@ -591,9 +593,9 @@ TEST_F(SerialDeviceTest, WriteCompletesWithTheCountOrAtItsTimeout)
     SetTimeouts(0, 0, 300);
     const std::string frame = "\x01\x02\x03\x04\x05\x06\x07\x08";
     OverlappedRecord overlapped;
-    EXPECT_FALSE(WriteFileOn(frame.data(), 8, overlapped));
-    EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
-    ASSERT_TRUE(overlapped.Signalled());
+    // The driver takes the bytes at once: the write completes before it returns.
+    EXPECT_TRUE(WriteFileOn(frame.data(), 8, overlapped));
+    ASSERT_TRUE(overlapped.Signalled(0));
     DWORD count = 0;
     ASSERT_TRUE(GetOverlappedResult(device, overlapped.Get(), &count, FALSE));
     EXPECT_EQ(count, 8u);

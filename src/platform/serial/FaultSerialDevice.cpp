@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>

@@ -305,7 +305,18 @@ BOOL TermiosDevice::StartTransfer(std::deque<Transfer>& queue, const void* buffe
     queue.push_back(
         Transfer{overlapped, static_cast<unsigned char*>(const_cast<void*>(buffer)), count, 0, {}});
     if (queue.size() == 1)
-        BeginFront(queue, &queue == &m_Reads, SerialClock::now());
+    {
+        // The first in line is tried at once: a write mostly goes straight to the driver, and a
+        // read finds what has come already. What remains is left to the I/O thread.
+        const auto now = SerialClock::now();
+        const bool isRead = &queue == &m_Reads;
+        BeginFront(queue, isRead, now);
+        bool moved = false;
+        if (!(isRead ? ServiceReads(now, moved) : ServiceWrites(now)))
+            FailEverything(ERROR_GEN_FAILURE);
+    }
+    if (!IsOverlappedPending(*overlapped))
+        return ResultOfOverlapped(*overlapped, done, FALSE);
     Wake();
     return Fail(ERROR_IO_PENDING);
 }
