@@ -370,6 +370,19 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
     return Renamed(rename(replacement, replaced), replaced, (flags & REPLACEFILE_WRITE_THROUGH) != 0);
 }
 
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
+{
+    if (mkdir(path, 0777) != 0)
+    {
+        if (errno == EEXIST)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else
+            SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL PathIsRelativeA(LPCSTR path)
 {
     return path == nullptr || path[0] != PATH_SEPARATOR;

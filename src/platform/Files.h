@@ -69,5 +69,8 @@ constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x00000001;
 BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
                   LPVOID reserved);
 
+// Makes one folder (its parent must exist); an existing one fails with ERROR_ALREADY_EXISTS.
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
+
 // False for a path that begins with the separator.
 BOOL PathIsRelativeA(LPCSTR path);

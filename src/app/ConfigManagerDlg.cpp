@@ -1,0 +1,449 @@
+#include "app/ConfigManagerDlg.h"
+
+#include "app/ActionStopper.h"
+#include "app/ProgramFolder.h"
+#include "burner/BurnerFrame.h"
+#include "burner/EpromTypes.h"
+#include "burner/c_Parser.h"
+#include "framework/WindowFunctions.h"
+#include "platform/Win32.h"
+#include "port/c_Port.h"
+#include "platform/Shell.h"
+#include "support/Paths.h"
+#include "support/TextSearch.h"
+#include "support/c_Ini.h"
+
+namespace
+{
+constexpr const char* INI_FILE_NAME = "EpromBurner.ini";
+constexpr const char* DEBUG_FILE_NAME = "EpromBurner-Debug.htm";
+constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
+constexpr int MODULE_PATH_SIZE = 400;
+
+constexpr const char* INI_HEADER_COMMENT =
+    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC (unidirectional)\r\n"
+    "; StopBits:  2,  1.5,  1\r\n"
+    "; Parity:    None, Even, Odd, Mark, Space\r\n"
+    "; Bitrate:   230400,115200,57600,38400,19200,9600,4800,2400,1200,600,300\r\n"
+    "; ByteSize:  7, 8\r\n"
+    "\r\n"
+    "; Only change these settings if you exactly know what you are doing !!!";
+
+// A save is written under this name beside the target until it is complete.
+constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
+
+bool IsBurn(int action)
+{
+    return action == ACTION_BURN_FAST || action == ACTION_BURN_SLOW;
+}
+
+bool UsesDataFile(int action)
+{
+    return action != ACTION_BLANKCHECK && action != ACTION_ERASE;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
+ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_BN_CLICKED(IDC_BUTTON_ACTION, OnButtonAction)
+ON_CBN_SELCHANGE(IDC_COMBO_PORT, OnSelchangePort)
+ON_EN_CHANGE(IDC_EDIT_FILE, OnChangeFile)
+ON_CBN_SELCHANGE(IDC_COMBO_BITRATE, OnSelchangeBitrate)
+ON_CBN_SELCHANGE(IDC_COMBO_EPROMTYPE, OnSelchangeEpromType)
+END_MESSAGE_MAP()
+
+CConfigManagerDlg::CConfigManagerDlg(CWnd* parent) : CDialog(IDD, parent)
+{
+    m_File = "";
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+    m_TraceClass = CLASS_GUI;
+    m_CmdSentCallback.Set(this, &CConfigManagerDlg::CmdSentCallback, "CmdSentCallback", m_TraceClass);
+    m_ReadDataCallback.Set(this, &CConfigManagerDlg::ReadDataCallback, "ReadDataCallback", m_TraceClass);
+    m_hFile = nullptr;
+}
+
+CConfigManagerDlg::~CConfigManagerDlg()
+{
+    StopRunningAction();
+    g_System.CloseFile(&m_hFile);
+}
+
+void CConfigManagerDlg::DoDataExchange(CDataExchange* exchange)
+{
+    CDialog::DoDataExchange(exchange);
+    DDX_Control(exchange, IDC_BUTTON_ACTION, m_BtnStart);
+    DDX_Control(exchange, IDC_STATIC_STATUS, m_Status);
+    DDX_Control(exchange, IDC_RADIO_ERASE, m_RadioErase);
+    DDX_Control(exchange, IDC_RADIO_BLANKCHECK, m_RadioBlankcheck);
+    DDX_Control(exchange, IDC_RADIO_MASTER_SAVE, m_RadioMasterSave);
+    DDX_Control(exchange, IDC_RADIO_COPY_SAVE, m_RadioCopySave);
+    DDX_Control(exchange, IDC_RADIO_BURN_SLOW, m_RadioBurnSlow);
+    DDX_Control(exchange, IDC_RADIO_BURN_FAST, m_RadioBurnFast);
+    DDX_Control(exchange, IDC_RADIO_MASTER_COMPARE, m_RadioMasterCompare);
+    DDX_Control(exchange, IDC_RADIO_COPY_COMPARE, m_RadioCopyCompare);
+    DDX_Control(exchange, IDC_EDIT_FILE, m_EditFile);
+    DDX_Control(exchange, IDC_COMBO_EPROMTYPE, m_ComboEpromType);
+    DDX_Control(exchange, IDC_COMBO_BITRATE, m_ComboBitrate);
+    DDX_Control(exchange, IDC_COMBO_PORT, m_ComboPort);
+    DDX_Text(exchange, IDC_EDIT_FILE, m_File);
+}
+
+BOOL CConfigManagerDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    g_System.SetMainWindow(GetSafeHwnd());
+
+    char modulePath[MODULE_PATH_SIZE] = {};
+    GetModuleFileNameA(nullptr, modulePath, MODULE_PATH_SIZE);
+    FillPortList();
+
+    const CString programFolder = GetProgramFolder(GetFolderPart(modulePath));
+    g_Ini.AssignIniFile(programFolder + INI_FILE_NAME, INI_HEADER_COMMENT);
+
+    CString documentsFolder;
+    if (!g_System.GetShellFolder(CSIDL_PERSONAL, &documentsFolder))
+        documentsFolder = programFolder;
+    RegisterSettings(documentsFolder);
+    m_Variables.LoadAll();
+
+    UpdateData(FALSE);
+    ShowSettings();
+
+    m_DebugFile = programFolder + DEBUG_FILE_NAME;
+    g_System.RemoveFile(m_DebugFile);
+
+    m_EditFile.SetFocus();
+    m_hStatus = m_Status.GetSafeHwnd();
+    m_hBtnStart = m_BtnStart.GetSafeHwnd();
+    return TRUE;
+}
+
+void CConfigManagerDlg::FillPortList()
+{
+    m_ComboPort.ResetContent();
+    CString name;
+    for (unsigned index = 0; GetToken(g_System.ComPortList, "|", index, &name, nullptr) && !name.IsEmpty(); ++index)
+        m_ComboPort.AddString(name);
+}
+
+void CConfigManagerDlg::RegisterSettings(const CString& documentsFolder)
+{
+    m_Variables.RegisterBool(&g_Ini, "Debug", "DebugActive", FALSE, &m_DebugActive);
+    m_Variables.RegisterString(&g_Ini, "Settings", "ComPort", "", &m_ComPort);
+    m_Variables.RegisterString(&g_Ini, "Settings", "Bitrate", "9600", &m_PortSettings.Bitrate);
+    m_Variables.RegisterString(&g_Ini, "Settings", "ByteSize", "8", &m_PortSettings.ByteSize);
+    m_Variables.RegisterString(&g_Ini, "Settings", "HandShake", "RTS+CTS", &m_PortSettings.HandShake);
+    m_Variables.RegisterString(&g_Ini, "Settings", "Parity", "None", &m_PortSettings.Parity);
+    m_Variables.RegisterString(&g_Ini, "Settings", "StopBits", "2", &m_PortSettings.StopBits);
+    m_Variables.RegisterString(&g_Ini, "Settings", "File", documentsFolder + DEFAULT_DATA_FILE, &m_File);
+    m_Variables.RegisterString(&g_Ini, "Settings", "EpromType", "", &m_EpromType);
+}
+
+void CConfigManagerDlg::ShowSettings()
+{
+    m_ComPort.MakeUpper();
+    m_ComboPort.SetCurSel(m_ComboPort.FindStringExact(-1, m_ComPort));
+    m_ComboBitrate.SetCurSel(m_ComboBitrate.FindStringExact(-1, m_PortSettings.Bitrate));
+    m_ComboEpromType.SetCurSel(m_ComboEpromType.FindStringExact(-1, m_EpromType));
+    ApplyEpromTypeRule(false);
+}
+
+void CConfigManagerDlg::ApplyEpromTypeRule(bool uncheck)
+{
+    const bool erasable = m_EpromType == ERASABLE_EPROM_TYPE;
+    m_RadioErase.EnableWindow(erasable);
+    m_RadioBurnSlow.EnableWindow(!erasable);
+    if (uncheck)
+        (erasable ? m_RadioBurnSlow : m_RadioErase).SetCheck(BST_UNCHECKED);
+}
+
+void CConfigManagerDlg::OnPaint()
+{
+    if (!IsIconic())
+    {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC context(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(context.GetSafeHdc()), 0);
+    const int iconWidth = GetSystemMetrics(SM_CXICON);
+    const int iconHeight = GetSystemMetrics(SM_CYICON);
+    CRect client;
+    GetClientRect(&client);
+    context.DrawIcon((client.Width() - iconWidth + 1) / 2, (client.Height() - iconHeight + 1) / 2, m_hIcon);
+}
+
+void CConfigManagerDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    StopRunningAction();
+    g_System.CloseFile(&m_hFile);
+    m_Variables.SaveAll();
+}
+
+void CConfigManagerDlg::OnSelchangePort()
+{
+    const int selection = m_ComboPort.GetCurSel();
+    if (selection != CB_ERR)
+        m_ComboPort.GetLBText(selection, m_ComPort);
+}
+
+void CConfigManagerDlg::OnSelchangeBitrate()
+{
+    const int selection = m_ComboBitrate.GetCurSel();
+    if (selection != CB_ERR)
+        m_ComboBitrate.GetLBText(selection, m_PortSettings.Bitrate);
+}
+
+void CConfigManagerDlg::OnSelchangeEpromType()
+{
+    const int selection = m_ComboEpromType.GetCurSel();
+    if (selection == CB_ERR)
+        return;
+    m_ComboEpromType.GetLBText(selection, m_EpromType);
+    ApplyEpromTypeRule(true);
+}
+
+void CConfigManagerDlg::OnChangeFile()
+{
+    UpdateData(TRUE);
+}
+
+void CConfigManagerDlg::OnButtonAction()
+{
+    UpdateData(TRUE);
+    EndAction();
+    if (m_DebugActive)
+        g_System.OpenDebugFile(m_DebugFile, "1.0");
+
+    int action = 0;
+    if (!GetSelectedAction(action, m_Compare))
+        return Refuse("No action selected.");
+    int typeCode = 0;
+    if (!GetEpromType(typeCode, m_EpromSize))
+        return Refuse("No Eprom type selected.", &m_ComboEpromType);
+    m_Variables.SaveAll();
+
+    m_Offset = 0;
+    const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
+    WriteFrameHeader(frameLength, action, typeCode);
+
+    const bool readsFile = m_Compare == 1 || IsBurn(action);
+    if (readsFile && !CheckDataFile())
+        return;
+    if (UsesDataFile(action) && !OpenDataFile(readsFile))
+        return;
+
+    const int selection = m_ComboPort.GetCurSel();
+    if (selection == CB_ERR)
+        return Refuse("No port selected.");
+    m_ComboPort.GetLBText(selection, m_ComPort);
+    if (!OpenPort())
+        return Refuse("The port could not be opened !\nProbably it is in use or wrong parameters.", &m_ComboPort);
+
+    m_ActionRunning.store(true, std::memory_order_release);
+    ::EnableWindow(m_hBtnStart, FALSE);
+    if (IsBurn(action))
+    {
+        m_BurnPhase = 0;
+        SendData();
+        return;
+    }
+    ShowStatus("OnButtonAction", "Sending command...");
+    g_Parser.SendCommand(m_Command, frameLength, 1, &m_CmdSentCallback);
+}
+
+bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
+{
+    struct Choice
+    {
+        CButton* radio;
+        int action;
+        int compare;
+    };
+    const Choice choices[] = {
+        {&m_RadioCopySave, ACTION_READ_COPY, 0},   {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
+        {&m_RadioMasterSave, ACTION_READ_MASTER, 0}, {&m_RadioMasterCompare, ACTION_READ_MASTER, 1},
+        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},   {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
+        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},   {&m_RadioErase, ACTION_ERASE, 0},
+    };
+    for (const Choice& choice : choices)
+    {
+        if (choice.radio->GetCheck() == BST_CHECKED)
+        {
+            action = choice.action;
+            compare = choice.compare;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CConfigManagerDlg::GetEpromType(int& typeCode, int& size)
+{
+    CString name = GetTextBefore(m_EpromType, "(");
+    name.TrimRight(" ");
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (name == type.Name)
+        {
+            typeCode = type.TypeCode;
+            size = static_cast<int>(type.Size);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCode)
+{
+    m_Command[FRAME_LENGTH_HIGH] = static_cast<BYTE>(frameLength >> 8);
+    m_Command[FRAME_LENGTH_LOW] = static_cast<BYTE>(frameLength & 0xFF);
+    m_Command[FRAME_ACTION] = static_cast<BYTE>(action);
+    m_Command[FRAME_TYPE_CODE] = static_cast<BYTE>(typeCode);
+    m_Command[FRAME_ADDRESS_HIGH] = 0;
+    m_Command[FRAME_ADDRESS_LOW] = 0;
+    m_Command[FRAME_BLOCK_LENGTH_HIGH] = BLOCK_SIZE >> 8;
+    m_Command[FRAME_BLOCK_LENGTH_LOW] = BLOCK_SIZE & 0xFF;
+}
+
+bool CConfigManagerDlg::CheckDataFile()
+{
+    if (!g_System.FileExists(m_File))
+    {
+        Refuse("The specified file does not exist.", &m_EditFile);
+        return false;
+    }
+    if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
+    {
+        m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
+                         static_cast<unsigned>(m_EpromSize));
+        Refuse(m_Message, &m_EditFile);
+        return false;
+    }
+    return true;
+}
+
+bool CConfigManagerDlg::OpenDataFile(bool read)
+{
+    if (read)
+    {
+        m_hFile = g_System.OpenFile(m_File, true);
+        if (m_hFile == nullptr)
+        {
+            Refuse("The specified file could not be opened.", &m_EditFile);
+            return false;
+        }
+        DWORD count = static_cast<DWORD>(m_EpromSize);
+        g_System.ReadFile(m_hFile, m_FileData, &count);
+        if (count < static_cast<DWORD>(m_EpromSize))
+        {
+            Refuse("Error reading the specified file.", &m_EditFile);
+            return false;
+        }
+        return true;
+    }
+    // The old file stays as it is until the new one is complete; a folder or a read-only file
+    // cannot be replaced.
+    const DWORD attributes = GetFileAttributesA(m_File);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    {
+        Refuse("The specified file could not be opened.", &m_EditFile);
+        return false;
+    }
+    m_SaveTarget = m_File;
+    m_SaveFile = GetFolderPart(m_File) + "." + GetFileNamePart(m_File) + SAVE_FILE_SUFFIX;
+    m_hFile = g_System.OpenFile(m_SaveFile, false);
+    if (m_hFile == nullptr)
+    {
+        Refuse("The specified file could not be opened.", &m_EditFile);
+        return false;
+    }
+    return true;
+}
+
+bool CConfigManagerDlg::CommitSaveFile()
+{
+    FlushFileBuffers(m_hFile);
+    g_System.CloseFile(&m_hFile);
+    const bool replaced =
+        MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!replaced)
+    {
+        m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
+        g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass, 0);
+        DeleteFileA(m_SaveFile);
+    }
+    m_SaveFile.Empty();
+    m_SaveTarget.Empty();
+    return replaced;
+}
+
+void CConfigManagerDlg::DiscardSaveFile()
+{
+    if (m_SaveFile.IsEmpty())
+        return;
+    g_System.CloseFile(&m_hFile);
+    DeleteFileA(m_SaveFile);
+    m_SaveFile.Empty();
+    m_SaveTarget.Empty();
+}
+
+void CConfigManagerDlg::Refuse(const char* text, CWnd* focus)
+{
+    DiscardSaveFile();
+    ::MessageBoxA(GetSafeHwnd(), text, "Error", MB_OK | MB_ICONSTOP);
+    if (focus != nullptr)
+        focus->SetFocus();
+}
+
+bool CConfigManagerDlg::OpenPort()
+{
+    if (m_ComPort.IsEmpty())
+        return false;
+    g_System.Trace(m_ComPort, "CConfigManagerDlg::OpenPort", TRACE_INFORMATION, m_TraceClass);
+    if (!g_Port.OpenPort(m_ComPort))
+        return false;
+    m_PortSettings.CheckParity = false;
+    m_PortSettings.AbortOnError = false;
+    if (!g_Port.ConfigPort(m_PortSettings))
+        return false;
+    return g_Port.SetTimeOuts(m_TimeOuts.RxInterval, m_TimeOuts.RxTotal, m_TimeOuts.TxTotal);
+}
+
+void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
+{
+    g_System.Trace(text, CString("CConfigManagerDlg::") + functionName, TRACE_INFORMATION, m_TraceClass);
+    ::SetWindowTextA(m_hStatus, text);
+}
+
+bool CConfigManagerDlg::EndAction()
+{
+    DiscardSaveFile();
+    g_System.CloseFile(&m_hFile);
+    g_Port.ClosePort();
+    ::EnableWindow(m_hBtnStart, TRUE);
+    {
+        std::lock_guard lock(m_IdleMutex);
+        m_ActionRunning.store(false, std::memory_order_release);
+    }
+    m_IdleCondition.notify_all();
+    return true;
+}
+
+bool CConfigManagerDlg::WaitUntilIdle(DWORD milliseconds)
+{
+    std::unique_lock lock(m_IdleMutex);
+    return m_IdleCondition.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                    [this] { return !m_ActionRunning.load(std::memory_order_acquire); });
+}
+
+void CConfigManagerDlg::StopRunningAction()
+{
+    if (IsActionRunning())
+        ActionStopper::Stop(this);
+}

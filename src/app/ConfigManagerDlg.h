@@ -1,0 +1,135 @@
+#pragma once
+// The main dialog: the controls, the settings, the action in progress and the data transfer that
+// drives it block by block.
+
+#include "app/Resource.h"
+#include "framework/Framework.h"
+#include "port/PortSettings.h"
+#include "support/c_Variables.h"
+#include "system/c_Callback.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class CConfigManagerDlg : public CDialog
+{
+public:
+    explicit CConfigManagerDlg(CWnd* parent = nullptr);
+    ~CConfigManagerDlg() override;
+
+    enum
+    {
+        IDD = IDD_CONFIGMANAGER_DIALOG
+    };
+
+    static constexpr int COMMAND_BUFFER_SIZE = 2000;
+    static constexpr int DATA_BUFFER_SIZE = 50000;
+
+    // Dialog data.
+    CButton m_BtnStart;
+    CStatic m_Status;
+    CButton m_RadioErase;
+    CButton m_RadioBlankcheck;
+    CButton m_RadioMasterSave;
+    CButton m_RadioCopySave;
+    CButton m_RadioBurnSlow;
+    CButton m_RadioBurnFast;
+    CButton m_RadioMasterCompare;
+    CButton m_RadioCopyCompare;
+    CEdit m_EditFile;
+    CComboBox m_ComboEpromType;
+    CComboBox m_ComboBitrate;
+    CComboBox m_ComboPort;
+    CString m_File;
+
+    // Results of the exchanges with the burner; they run on the scheduler thread.
+    bool CmdSentCallback(int status, INT_PTR data);
+    bool ReadDataCallback(int status, INT_PTR data);
+    bool SendData();
+    bool CheckRS232(int status);
+
+    // Status line and end of an action; safe on the GUI thread and on the scheduler thread.
+    void ShowStatus(CString functionName, CString text);
+    bool EndAction();
+
+    // Waits until no action runs (at most milliseconds); true when idle.
+    bool WaitUntilIdle(DWORD milliseconds);
+    bool IsActionRunning() const { return m_ActionRunning.load(std::memory_order_acquire); }
+
+    // For a front end without the window: the debug switch has no control, and a stored port
+    // that the port list lacks has no item to select.
+    void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
+    const CString& GetComPort() const { return m_ComPort; }
+
+protected:
+    HICON m_hIcon;
+    c_Callback<CConfigManagerDlg> m_CmdSentCallback;
+    c_Callback<CConfigManagerDlg> m_ReadDataCallback;
+    int m_TraceClass;
+    CString m_DebugFile;
+    c_Variables m_Variables;
+    BOOL m_DebugActive = FALSE;
+    PortSettings m_PortSettings;
+    CString m_ComPort;
+    CString m_EpromType;
+    HANDLE m_hFile;
+    int m_EpromSize = 0;
+    int m_Offset = 0;
+    HWND m_hStatus = nullptr;
+    HWND m_hBtnStart = nullptr;
+    int m_Compare = 0;
+    int m_BurnPhase = 0;
+    CString m_Message;
+    BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
+    BYTE m_FileData[DATA_BUFFER_SIZE] = {};
+    BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
+
+    // Receive interval, receive total and send total time-out of the port, in milliseconds.
+    struct PortTimeOuts
+    {
+        DWORD RxInterval = 200;
+        DWORD RxTotal = 5000;
+        DWORD TxTotal = 5000;
+    } m_TimeOuts;
+
+    // A save goes into m_SaveFile beside m_SaveTarget, which it replaces only once every byte is
+    // written; both are empty when no save is pending.
+    CString m_SaveTarget;
+    CString m_SaveFile;
+    // Set from the Start button's disabling to the action's end.
+    std::atomic<bool> m_ActionRunning{false};
+    std::mutex m_IdleMutex;
+    std::condition_variable m_IdleCondition;
+
+    void DoDataExchange(CDataExchange* exchange) override;
+    BOOL OnInitDialog() override;
+    void OnPaint();
+    void OnDestroy();
+    void OnButtonAction();
+    void OnSelchangePort();
+    void OnChangeFile();
+    void OnSelchangeBitrate();
+    void OnSelchangeEpromType();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool GetSelectedAction(int& action, int& compare);
+    bool GetEpromType(int& typeCode, int& size);
+    bool OpenPort();
+
+    void RegisterSettings(const CString& documentsFolder);
+    void ShowSettings();
+    void FillPortList();
+    void ApplyEpromTypeRule(bool uncheck);
+    void WriteFrameHeader(int frameLength, int action, int typeCode);
+    bool CheckDataFile();
+    bool OpenDataFile(bool read);
+    bool CommitSaveFile();
+    void DiscardSaveFile();
+    void Refuse(const char* text, CWnd* focus = nullptr);
+    void StopRunningAction();
+    int Progress() const;
+    void ShowCompareResult();
+    void SaveEpromData();
+};

@@ -1,0 +1,392 @@
+// Whole actions: the dialog on the headless backend drives the burner emulator on a real
+// pseudo-terminal, from the Start button to the result in the status line and on disk.
+#include "support/DialogHarness.h"
+#include "support/DebugFileReader.h"
+
+#include "BurnerSim.h"
+#include "burner/EpromTypes.h"
+#include "port/c_Port.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string OK_TEXT = "Command successfully executed.";
+const std::string SAVED_TEXT = "Eprom content successfully saved to file.";
+const std::string EQUAL_TEXT = "Compare Result: Eprom and file are equal.";
+const std::string TIMEOUT_TEXT = "Error: RS232 Send Command TimeOut";
+
+std::string RandomImage(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string image(size, '\0');
+    for (char& byte : image)
+        byte = static_cast<char>(generator() & 0xFF);
+    return image;
+}
+
+const EpromType& TypeNamed(const std::string& name)
+{
+    return *std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
+                         [&name](const EpromType& type) { return name == type.Name; });
+}
+
+class ActionTest : public testing::Test
+{
+protected:
+    // Starts the emulator with its chips as image files in the test's folder and opens the dialog
+    // with the emulator's port selected.
+    void StartBurner(BurnerSimConfig config = {}, DWORD rxTotalTimeOut = 5000)
+    {
+        m_Harness.Open(rxTotalTimeOut);
+        RestartBurner(config);
+    }
+
+    // The emulator reads its image files when it starts: a new one takes the files as they are now.
+    void RestartBurner(BurnerSimConfig config = {})
+    {
+        if (m_Sim)
+            m_Sim->Stop();
+        config.MasterImage = MasterImage();
+        config.CopyImage = CopyImage();
+        m_Sim = std::make_unique<BurnerSim>(config);
+        std::string error;
+        ASSERT_TRUE(m_Sim->Start(error)) << error;
+        m_Harness.SelectPort(m_Sim->PortName());
+    }
+
+    std::string MasterImage() const { return m_Harness.Folder().File("master.bin"); }
+    std::string CopyImage() const { return m_Harness.Folder().File("copy.bin"); }
+    std::string DataFile() const { return m_Harness.Folder().File("image.bin"); }
+    std::string Read(const std::string& name) const { return m_Harness.Folder().Read(name); }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        ASSERT_TRUE(m_Harness.Folder().Write(name, bytes));
+    }
+
+    // Chooses the type and the data file and runs the action to its end.
+    void RunWithFile(const EpromType& type, int radioId)
+    {
+        m_Harness.SelectType(type.ComboText);
+        m_Harness.TypeFile(DataFile());
+        m_Harness.Run(radioId);
+    }
+
+    DialogHarness m_Harness;
+    std::unique_ptr<BurnerSim> m_Sim;
+};
+
+std::vector<std::string> ReadingTexts(const std::vector<unsigned>& percents, const std::string& result)
+{
+    std::vector<std::string> texts{"Sending command..."};
+    for (unsigned percent : percents)
+    {
+        texts.push_back(OK_TEXT);
+        texts.push_back("Reading data  " + std::to_string(percent) + "%");
+    }
+    texts.push_back(result);
+    return texts;
+}
+
+TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForByte)
+{
+    const std::string chip = RandomImage(2048, 1);
+    Write("master.bin", chip);
+    StartBurner();
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+
+    EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25, 50, 75}, SAVED_TEXT));
+    EXPECT_EQ(Read("image.bin"), chip);
+    EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+}
+
+// Every type, from either socket: the whole chip arrives byte for byte, and a compare counts the
+// bytes in which the other socket's chip differs.
+TEST_F(ActionTest, EveryTypeIsReadWholeFromEitherSocket)
+{
+    m_Harness.Open();
+    unsigned seed = 10;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        SCOPED_TRACE(type.Name);
+        const std::string master = RandomImage(type.Size, ++seed);
+        const std::string copy = RandomImage(type.Size, ++seed);
+        Write("master.bin", master);
+        Write("copy.bin", copy);
+        RestartBurner();
+
+        RunWithFile(type, IDC_RADIO_MASTER_SAVE);
+        EXPECT_EQ(m_Harness.Status(), SAVED_TEXT);
+        EXPECT_EQ(Read("image.bin"), master);
+
+        RunWithFile(type, IDC_RADIO_COPY_COMPARE);
+        const auto differing = std::inner_product(master.begin(), master.end(), copy.begin(), 0u, std::plus<>(),
+                                                  [](char a, char b) { return a != b ? 1u : 0u; });
+        EXPECT_EQ(m_Harness.Status(),
+                  "Compare Result: Eprom and file differ in " + std::to_string(differing) + " Bytes !");
+
+        RunWithFile(type, IDC_RADIO_COPY_SAVE);
+        EXPECT_EQ(Read("image.bin"), copy);
+    }
+}
+
+TEST_F(ActionTest, ComparingA27256ThatDiffersInThreeBytesCountsThem)
+{
+    std::string chip = RandomImage(32768, 2);
+    Write("master.bin", chip);
+    for (size_t position : {0u, 20000u, 32767u})
+        chip[position] = static_cast<char>(~chip[position]);
+    Write("image.bin", chip);
+    StartBurner();
+    RunWithFile(TypeNamed("27256"), IDC_RADIO_MASTER_COMPARE);
+
+    EXPECT_EQ(m_Harness.Status(), "Compare Result: Eprom and file differ in 3 Bytes !");
+    const std::vector<std::string> texts = m_Harness.StatusTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), OK_TEXT), 64);
+    EXPECT_EQ(texts[texts.size() - 2], "Reading data  98%");
+}
+
+TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
+{
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2764").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+
+    Write("copy.bin", std::string(1, '\x7F'));
+    RestartBurner();
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.StatusTexts(),
+              (std::vector<std::string>{"Sending command...", "Blankcheck result: Eprom not empty."}));
+}
+
+// Burn slow and fast program the chip block by block; the first answers ("Burning in
+// progress...") reach the trace but never the status line.
+TEST_F(ActionTest, BurningProgramsTheChipAndShowsOnlyTheSecondResults)
+{
+    for (int radio : {IDC_RADIO_BURN_SLOW, IDC_RADIO_BURN_FAST})
+    {
+        SCOPED_TRACE(radio);
+        const std::string image = RandomImage(8192, static_cast<unsigned>(radio));
+        Write("copy.bin", std::string(8192, '\xFF'));
+        Write("image.bin", image);
+        Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n");
+        StartBurner();
+        m_Harness.SelectType(TypeNamed("2764").ComboText);
+        m_Harness.TypeFile(DataFile());
+        m_Harness.Run(radio);
+
+        std::vector<std::string> expected;
+        for (unsigned block = 0; block < 16; ++block)
+        {
+            expected.push_back("Burning data  " + std::to_string(block * 512 * 100 / 8192) + "%");
+            expected.push_back(OK_TEXT);
+        }
+        EXPECT_EQ(m_Harness.StatusTexts(), expected);
+        EXPECT_EQ(Read("copy.bin"), image);
+
+        const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());
+        const std::vector<std::string> results = TextsOf(entries, "c_Gui", "CConfigManagerDlg::CmdSentCallback");
+        EXPECT_EQ(std::count(results.begin(), results.end(), "Burning in progress..."), 16);
+        EXPECT_EQ(TextsOf(entries, "c_Gui", "CConfigManagerDlg::SendData").size(), 16u * 2);
+        m_Harness.Close();
+        m_Sim->Stop();
+    }
+}
+
+TEST_F(ActionTest, BurningABitFromZeroToOneFails)
+{
+    std::string chip(2048, '\xFF');
+    chip[700] = '\x00';
+    Write("copy.bin", chip);
+    Write("image.bin", std::string(2048, '\x55'));
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.TypeFile(DataFile());
+    m_Harness.Run(IDC_RADIO_BURN_FAST);
+
+    EXPECT_EQ(m_Harness.StatusTexts(),
+              (std::vector<std::string>{"Burning data  0%", OK_TEXT, "Burning data  25%",
+                                        "Error: Eprom could not be burned."}));
+    EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
+}
+
+TEST_F(ActionTest, ABurnWhoseFirstResultIs134EndsAfterTheFirstBlock)
+{
+    Write("image.bin", RandomImage(4096, 3));
+    BurnerSimConfig config;
+    config.Faults.Result[0] = 134;
+    StartBurner(config);
+    m_Harness.SelectType(TypeNamed("2532").ComboText);
+    m_Harness.TypeFile(DataFile());
+    m_Harness.Run(IDC_RADIO_BURN_SLOW);
+
+    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Burning data  0%", "Error: Eprom is not empty."}));
+    EXPECT_FALSE(m_Harness.Folder().Exists("copy.bin"));
+}
+
+TEST_F(ActionTest, Only2816IsErased)
+{
+    Write("copy.bin", RandomImage(2048, 4));
+    BurnerSimConfig config;
+    config.Type0IsEeprom = true;
+    StartBurner(config);
+
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    EXPECT_FALSE(m_Harness.Backend().CheckRadio(IDC_RADIO_ERASE));
+    m_Harness.Start();
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"No action selected."});
+
+    m_Harness.SelectType("2816");
+    m_Harness.Run(IDC_RADIO_ERASE);
+    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+    EXPECT_EQ(Read("copy.bin"), std::string(2048, '\xFF'));
+}
+
+// The fourth block of a save does not come: the time-out ends the action, and the file that was
+// there before is left as it was.
+TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
+{
+    Write("master.bin", RandomImage(2048, 5));
+    Write("image.bin", "the previous image");
+    BurnerSimConfig config;
+    config.Faults.SilentFromBlock = 3;
+    StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+
+    std::vector<std::string> expected = ReadingTexts({0, 25, 50}, TIMEOUT_TEXT);
+    EXPECT_EQ(m_Harness.StatusTexts(), expected);
+    EXPECT_EQ(Read("image.bin"), "the previous image");
+    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
+}
+
+TEST_F(ActionTest, ABlockThatStopsShortIsATimeOut)
+{
+    BurnerSimConfig config;
+    config.Faults.CutAfter[1] = 300;
+    StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
+    Write("image.bin", std::string(2048, '\xFF'));
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_COMPARE);
+    EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25}, TIMEOUT_TEXT));
+}
+
+TEST_F(ActionTest, ABurnerThatNeverAnswersTimesOut)
+{
+    BurnerSimConfig config;
+    config.Faults.SilentFromBlock = 0;
+    StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
+    m_Harness.SelectType(TypeNamed("27128").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", TIMEOUT_TEXT}));
+}
+
+TEST_F(ActionTest, GarbageFromTheBurnerEndsTheActionWithoutSuccess)
+{
+    BurnerSimConfig config;
+    config.Faults.Garbage[0] = 40;
+    StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
+    Write("image.bin", "kept");
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_SAVE);
+    EXPECT_NE(m_Harness.Status(), SAVED_TEXT);
+    EXPECT_EQ(Read("image.bin"), "kept");
+    EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
+}
+
+TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
+{
+    BurnerSimConfig config;
+    config.Faults.HangUpAtBlock = 2;
+    StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
+    Write("image.bin", "kept");
+    RunWithFile(TypeNamed("2732").ComboText == nullptr ? TypeNamed("2716") : TypeNamed("2732"), IDC_RADIO_COPY_SAVE);
+    const std::string status = m_Harness.Status();
+    EXPECT_TRUE(status == TIMEOUT_TEXT || status == "Error: RS232 Send Command Error") << status;
+    EXPECT_EQ(Read("image.bin"), "kept");
+    EXPECT_FALSE(g_Port.IsOpen());
+}
+
+// A save whose file cannot be written in full leaves the old file and no partial one.
+TEST_F(ActionTest, ASaveThatCannotReplaceTheFileKeepsItAndSaysSo)
+{
+    Write("master.bin", RandomImage(2048, 6));
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    StartBurner(config);
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.TypeFile(DataFile());
+    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_MASTER_SAVE));
+    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+    // The target turns into a folder while the chip is read: it cannot be replaced at the end.
+    ASSERT_TRUE(m_Harness.Folder().MakeFolder("image.bin"));
+    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
+
+    EXPECT_EQ(m_Harness.Status(), "");
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"Error writing the specified file."});
+    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+}
+
+TEST_F(ActionTest, ABusyPortIsRefused)
+{
+    StartBurner();
+    const HANDLE holder = CreateFileA(m_Sim->PortName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    CloseHandle(holder);
+
+    EXPECT_EQ(m_Harness.MessageTexts(),
+              std::vector<std::string>{"The port could not be opened !\nProbably it is in use or wrong parameters."});
+    EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_COMBO_PORT);
+
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.Status(), OK_TEXT);
+}
+
+TEST_F(ActionTest, SettingsThatThePortRefusesAreReportedWhenTheActionStarts)
+{
+    Write("EpromBurner.ini", "[Settings]\r\nHandShake=Sometimes\r\n");
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.MessageTexts(),
+              std::vector<std::string>{"The port could not be opened !\nProbably it is in use or wrong parameters."});
+}
+
+// Closing the dialog in the middle of an action ends the action first: the port is closed, no
+// partial file is left, and the next dialog finds the line as a new action needs it.
+TEST_F(ActionTest, ClosingWhileAnActionRunsEndsItFirst)
+{
+    Write("master.bin", RandomImage(32768, 7));
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    StartBurner(config);
+    m_Harness.SelectType(TypeNamed("27256").ComboText);
+    m_Harness.TypeFile(DataFile());
+    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_MASTER_SAVE));
+    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+    ASSERT_TRUE(m_Harness.Backend().WaitFor([this] { return m_Harness.Status() == "Reading data  0%"; },
+                                            std::chrono::seconds(10)));
+    m_Harness.Close();
+
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Harness.Folder().Exists("image.bin"));
+    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+
+    m_Harness.Open();
+    RestartBurner();
+    m_Harness.SelectType(TypeNamed("27256").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.Status(), OK_TEXT);
+}
+} // namespace
