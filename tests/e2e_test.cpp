@@ -1,7 +1,7 @@
 // Whole actions: the dialog on the headless backend drives the burner emulator on a real
 // pseudo-terminal, from the Start button to the result in the status line and on disk.
-#include "support/DialogHarness.h"
 #include "support/DebugFileReader.h"
+#include "support/DialogHarness.h"
 
 #include "BurnerSim.h"
 #include "burner/EpromTypes.h"
@@ -30,6 +30,17 @@ std::string RandomImage(size_t size, unsigned seed)
     for (char& byte : image)
         byte = static_cast<char>(generator() & 0xFF);
     return image;
+}
+
+// Compares images without printing kilobytes of bytes when they differ.
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return testing::AssertionFailure()
+           << actual.size() << " bytes instead of " << expected.size() << ", first difference at offset "
+           << (mismatch.first - actual.begin());
 }
 
 const EpromType& TypeNamed(const std::string& name)
@@ -103,7 +114,7 @@ TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForB
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
 
     EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25, 50, 75}, SAVED_TEXT));
-    EXPECT_EQ(Read("image.bin"), chip);
+    EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
@@ -126,16 +137,17 @@ TEST_F(ActionTest, EveryTypeIsReadWholeFromEitherSocket)
 
         RunWithFile(type, IDC_RADIO_MASTER_SAVE);
         EXPECT_EQ(m_Harness.Status(), SAVED_TEXT);
-        EXPECT_EQ(Read("image.bin"), master);
+        EXPECT_TRUE(SameBytes(Read("image.bin"), master));
 
         RunWithFile(type, IDC_RADIO_COPY_COMPARE);
-        const auto differing = std::inner_product(master.begin(), master.end(), copy.begin(), 0u, std::plus<>(),
-                                                  [](char a, char b) { return a != b ? 1u : 0u; });
+        const auto differing =
+            std::inner_product(master.begin(), master.end(), copy.begin(), 0u, std::plus<>(),
+                               [](char a, char b) { return a != b ? 1u : 0u; });
         EXPECT_EQ(m_Harness.Status(),
                   "Compare Result: Eprom and file differ in " + std::to_string(differing) + " Bytes !");
 
         RunWithFile(type, IDC_RADIO_COPY_SAVE);
-        EXPECT_EQ(Read("image.bin"), copy);
+        EXPECT_TRUE(SameBytes(Read("image.bin"), copy));
     }
 }
 
@@ -192,10 +204,11 @@ TEST_F(ActionTest, BurningProgramsTheChipAndShowsOnlyTheSecondResults)
             expected.push_back(OK_TEXT);
         }
         EXPECT_EQ(m_Harness.StatusTexts(), expected);
-        EXPECT_EQ(Read("copy.bin"), image);
+        EXPECT_TRUE(SameBytes(Read("copy.bin"), image));
 
         const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());
-        const std::vector<std::string> results = TextsOf(entries, "c_Gui", "CConfigManagerDlg::CmdSentCallback");
+        const std::vector<std::string> results =
+            TextsOf(entries, "c_Gui", "CConfigManagerDlg::CmdSentCallback");
         EXPECT_EQ(std::count(results.begin(), results.end(), "Burning in progress..."), 16);
         EXPECT_EQ(TextsOf(entries, "c_Gui", "CConfigManagerDlg::SendData").size(), 16u * 2);
         m_Harness.Close();
@@ -230,7 +243,8 @@ TEST_F(ActionTest, ABurnWhoseFirstResultIs134EndsAfterTheFirstBlock)
     m_Harness.TypeFile(DataFile());
     m_Harness.Run(IDC_RADIO_BURN_SLOW);
 
-    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Burning data  0%", "Error: Eprom is not empty."}));
+    EXPECT_EQ(m_Harness.StatusTexts(),
+              (std::vector<std::string>{"Burning data  0%", "Error: Eprom is not empty."}));
     EXPECT_FALSE(m_Harness.Folder().Exists("copy.bin"));
 }
 
@@ -249,7 +263,7 @@ TEST_F(ActionTest, Only2816IsErased)
     m_Harness.SelectType("2816");
     m_Harness.Run(IDC_RADIO_ERASE);
     EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
-    EXPECT_EQ(Read("copy.bin"), std::string(2048, '\xFF'));
+    EXPECT_TRUE(SameBytes(Read("copy.bin"), std::string(2048, '\xFF')));
 }
 
 // The fourth block of a save does not come: the time-out ends the action, and the file that was
@@ -265,7 +279,7 @@ TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
 
     std::vector<std::string> expected = ReadingTexts({0, 25, 50}, TIMEOUT_TEXT);
     EXPECT_EQ(m_Harness.StatusTexts(), expected);
-    EXPECT_EQ(Read("image.bin"), "the previous image");
+    EXPECT_TRUE(SameBytes(Read("image.bin"), "the previous image"));
     EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
 }
@@ -298,7 +312,7 @@ TEST_F(ActionTest, GarbageFromTheBurnerEndsTheActionWithoutSuccess)
     Write("image.bin", "kept");
     RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_SAVE);
     EXPECT_NE(m_Harness.Status(), SAVED_TEXT);
-    EXPECT_EQ(Read("image.bin"), "kept");
+    EXPECT_TRUE(SameBytes(Read("image.bin"), "kept"));
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
 }
 
@@ -308,10 +322,11 @@ TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
     config.Faults.HangUpAtBlock = 2;
     StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
     Write("image.bin", "kept");
-    RunWithFile(TypeNamed("2732").ComboText == nullptr ? TypeNamed("2716") : TypeNamed("2732"), IDC_RADIO_COPY_SAVE);
+    RunWithFile(TypeNamed("2732").ComboText == nullptr ? TypeNamed("2716") : TypeNamed("2732"),
+                IDC_RADIO_COPY_SAVE);
     const std::string status = m_Harness.Status();
     EXPECT_TRUE(status == TIMEOUT_TEXT || status == "Error: RS232 Send Command Error") << status;
-    EXPECT_EQ(Read("image.bin"), "kept");
+    EXPECT_TRUE(SameBytes(Read("image.bin"), "kept"));
     EXPECT_FALSE(g_Port.IsOpen());
 }
 
@@ -346,7 +361,8 @@ TEST_F(ActionTest, ABusyPortIsRefused)
     CloseHandle(holder);
 
     EXPECT_EQ(m_Harness.MessageTexts(),
-              std::vector<std::string>{"The port could not be opened !\nProbably it is in use or wrong parameters."});
+              std::vector<std::string>{
+                  "The port could not be opened !\nProbably it is in use or wrong parameters."});
     EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_COMBO_PORT);
 
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
@@ -360,7 +376,8 @@ TEST_F(ActionTest, SettingsThatThePortRefusesAreReportedWhenTheActionStarts)
     m_Harness.SelectType(TypeNamed("2716").ComboText);
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.MessageTexts(),
-              std::vector<std::string>{"The port could not be opened !\nProbably it is in use or wrong parameters."});
+              std::vector<std::string>{
+                  "The port could not be opened !\nProbably it is in use or wrong parameters."});
 }
 
 // Closing the dialog in the middle of an action ends the action first: the port is closed, no

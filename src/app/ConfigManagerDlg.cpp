@@ -6,9 +6,9 @@
 #include "burner/EpromTypes.h"
 #include "burner/c_Parser.h"
 #include "framework/WindowFunctions.h"
+#include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
-#include "platform/Shell.h"
 #include "support/Paths.h"
 #include "support/TextSearch.h"
 #include "support/c_Ini.h"
@@ -21,7 +21,8 @@ constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
 
 constexpr const char* INI_HEADER_COMMENT =
-    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC (unidirectional)\r\n"
+    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
+    "(unidirectional)\r\n"
     "; StopBits:  2,  1.5,  1\r\n"
     "; Parity:    None, Even, Odd, Mark, Space\r\n"
     "; Bitrate:   230400,115200,57600,38400,19200,9600,4800,2400,1200,600,300\r\n"
@@ -125,7 +126,8 @@ void CConfigManagerDlg::FillPortList()
 {
     m_ComboPort.ResetContent();
     CString name;
-    for (unsigned index = 0; GetToken(g_System.ComPortList, "|", index, &name, nullptr) && !name.IsEmpty(); ++index)
+    for (unsigned index = 0; GetToken(g_System.ComPortList, "|", index, &name, nullptr) && !name.IsEmpty();
+         ++index)
         m_ComboPort.AddString(name);
 }
 
@@ -242,7 +244,8 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse("No port selected.");
     m_ComboPort.GetLBText(selection, m_ComPort);
     if (!OpenPort())
-        return Refuse("The port could not be opened !\nProbably it is in use or wrong parameters.", &m_ComboPort);
+        return Refuse("The port could not be opened !\nProbably it is in use or wrong parameters.",
+                      &m_ComboPort);
 
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
@@ -265,10 +268,10 @@ bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
         int compare;
     };
     const Choice choices[] = {
-        {&m_RadioCopySave, ACTION_READ_COPY, 0},   {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
+        {&m_RadioCopySave, ACTION_READ_COPY, 0},     {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
         {&m_RadioMasterSave, ACTION_READ_MASTER, 0}, {&m_RadioMasterCompare, ACTION_READ_MASTER, 1},
-        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},   {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
-        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},   {&m_RadioErase, ACTION_ERASE, 0},
+        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},     {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
+        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},     {&m_RadioErase, ACTION_ERASE, 0},
     };
     for (const Choice& choice : choices)
     {

@@ -76,7 +76,8 @@ private:
             const bool eeprom = m_Backend.SelectedText(IDC_COMBO_EPROMTYPE) == ERASABLE_EPROM_TYPE;
             if (!m_Simulation.Start(m_Options.SimulateFolder, eeprom, error))
             {
-                std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n", error.c_str());
+                std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n",
+                             error.c_str());
                 return false;
             }
             port = m_Simulation.PortName();
@@ -125,7 +126,8 @@ int main(int argc, char** argv)
         std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION);
         return EXIT_SUCCEEDED;
     case CliOptions::UsageError:
-        std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n", options.Message.c_str());
+        std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
+                     options.Message.c_str());
         return EXIT_USAGE;
     case CliOptions::Run:
         break;
@@ -133,21 +135,25 @@ int main(int argc, char** argv)
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
-    backend.SetTextChangeHandler([](int id, const std::string& text) {
-        if (id == IDC_STATIC_STATUS)
+    backend.SetTextChangeHandler(
+        [](int id, const std::string& text)
         {
-            std::printf("%s\n", text.c_str());
-            std::fflush(stdout);
-        }
-    });
+            if (id == IDC_STATIC_STATUS)
+            {
+                std::printf("%s\n", text.c_str());
+                std::fflush(stdout);
+            }
+        });
     Session session(options, backend);
-    backend.SetModalLoopStartHandler([&session] {
-        auto* dialog = dynamic_cast<CConfigManagerDlg*>(AfxGetApp()->m_pMainWnd);
-        if (dialog == nullptr)
-            return;
-        session.Run(*dialog);
-        dialog->EndDialog(IDCANCEL);
-    });
+    backend.SetModalLoopStartHandler(
+        [&session]
+        {
+            auto* dialog = dynamic_cast<CConfigManagerDlg*>(AfxGetApp()->m_pMainWnd);
+            if (dialog == nullptr)
+                return;
+            session.Run(*dialog);
+            dialog->EndDialog(IDCANCEL);
+        });
     AfxWinMain();
     SetActiveBackend(nullptr);
     return session.ExitStatus();

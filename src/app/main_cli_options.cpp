@@ -73,7 +73,8 @@ bool IsTypeName(std::string_view name)
 
 bool IsActionName(std::string_view name)
 {
-    return std::any_of(ACTIONS.begin(), ACTIONS.end(), [name](const CliAction& action) { return name == action.Name; });
+    return std::any_of(ACTIONS.begin(), ACTIONS.end(),
+                       [name](const CliAction& action) { return name == action.Name; });
 }
 
 // The check of an option's value; empty when it is good.

@@ -83,7 +83,10 @@ public:
         ASSERT_TRUE(m_Backend.SelectIndex(IDC_COMBO_PORT, index));
     }
 
-    void SelectType(const std::string& comboText) { ASSERT_TRUE(m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, comboText)); }
+    void SelectType(const std::string& comboText)
+    {
+        ASSERT_TRUE(m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, comboText));
+    }
     void TypeFile(const std::string& path) { ASSERT_TRUE(m_Backend.TypeText(IDC_EDIT_FILE, path)); }
 
     // Checks the action's radio button, presses Start and waits for the action's end.

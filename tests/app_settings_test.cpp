@@ -1,0 +1,148 @@
+// What the dialog keeps in EpromBurner.ini: the new file, the keys it adds, how each stored value
+// reaches the controls and the port.
+#include "support/DialogHarness.h"
+#include "support/PseudoTerminal.h"
+
+#include "platform/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string HEADER =
+    "; EpromBurner.ini\r\n\r\n"
+    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
+    "(unidirectional)\r\n"
+    "; StopBits:  2,  1.5,  1\r\n"
+    "; Parity:    None, Even, Odd, Mark, Space\r\n"
+    "; Bitrate:   230400,115200,57600,38400,19200,9600,4800,2400,1200,600,300\r\n"
+    "; ByteSize:  7, 8\r\n"
+    "\r\n"
+    "; Only change these settings if you exactly know what you are doing !!!";
+
+// A new section goes to the end of the file and a new key right behind its section's header, so
+// the keys of the new Settings section stand in the reverse of their saving order.
+std::string SavedSettings(const std::string& documents, const std::string& type = "")
+{
+    return HEADER + "\r\n\r\n[Debug]\r\nDebugActive=FALSE\r\n\r\n\r\n[Settings]\r\nEpromType=" + type +
+           "\r\nFile=" + documents +
+           "Eprom.dat\r\nStopBits=2\r\nParity=None\r\nHandShake=RTS+CTS\r\nByteSize=8\r\nBitrate=9600\r\n"
+           "ComPort=\r\n";
+}
+
+class SettingsTest : public testing::Test
+{
+protected:
+    std::string Ini() const { return m_Harness.Folder().Read("EpromBurner.ini"); }
+    std::string Documents() const { return m_Harness.Folder().Path() + "/"; }
+
+    DialogHarness m_Harness;
+};
+
+TEST_F(SettingsTest, TheFirstStartCreatesTheFileWithItsHeaderOnlyAndTheEndAddsEveryKey)
+{
+    m_Harness.Open();
+    EXPECT_EQ(Ini(), HEADER);
+    m_Harness.Close();
+    EXPECT_EQ(Ini(), SavedSettings(Documents()));
+}
+
+TEST_F(SettingsTest, AnActionStartSavesTheSettingsEvenWhenItIsRefusedLater)
+{
+    m_Harness.Open();
+    m_Harness.SelectType("2764       ( 21 V )");
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    ASSERT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"No port selected."});
+    EXPECT_EQ(Ini(), SavedSettings(Documents(), "2764       ( 21 V )"));
+}
+
+TEST_F(SettingsTest, NothingIsSavedForARequestWithoutActionOrType)
+{
+    m_Harness.Open();
+    m_Harness.Start();
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    ASSERT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"No Eprom type selected."});
+    EXPECT_EQ(Ini(), HEADER);
+}
+
+TEST_F(SettingsTest, OtherKeysSectionsAndCommentsStayAsTheyAre)
+{
+    const std::string own =
+        "; my notes\r\n[Other]\r\nKey=Value ; not a comment\r\n[Settings]\r\nBitrate=2400\r\n";
+    ASSERT_TRUE(m_Harness.Folder().Write("EpromBurner.ini", own));
+    m_Harness.Open();
+    EXPECT_EQ(m_Harness.Backend().SelectedText(IDC_COMBO_BITRATE), "2400");
+    m_Harness.Close();
+    const std::string saved = Ini();
+    EXPECT_EQ(saved.rfind("; my notes\r\n[Other]\r\nKey=Value ; not a comment\r\n[Settings]\r\n", 0), 0u)
+        << saved;
+    EXPECT_NE(saved.find("Bitrate=2400\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AReadOnlySettingsFileIsNeverChanged)
+{
+    ASSERT_TRUE(m_Harness.Folder().Write("EpromBurner.ini", "[Settings]\r\nBitrate=1200\r\n"));
+    ASSERT_TRUE(SetFileAttributesA(m_Harness.IniPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    m_Harness.Open();
+    m_Harness.Backend().SelectItem(IDC_COMBO_BITRATE, "300");
+    m_Harness.Close();
+    EXPECT_EQ(Ini(), "[Settings]\r\nBitrate=1200\r\n");
+}
+
+TEST_F(SettingsTest, TheDebugSwitchIsOnForTrueInAnyCaseOnly)
+{
+    for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{{"TRUE", true},
+                                                                             {"true", true},
+                                                                             {" True ", true},
+                                                                             {"1", false},
+                                                                             {"yes", false},
+                                                                             {"TRUE!", false}})
+    {
+        SCOPED_TRACE(value);
+        DialogHarness harness;
+        ASSERT_TRUE(harness.Folder().Write("EpromBurner.ini", "[Debug]\r\nDebugActive=" + value + "\r\n"));
+        harness.Open();
+        harness.Start();
+        EXPECT_EQ(harness.Folder().Exists("EpromBurner-Debug.htm"), on);
+    }
+}
+
+TEST_F(SettingsTest, AStoredValueThatNoItemOffersLeavesItsComboBoxEmpty)
+{
+    ASSERT_TRUE(m_Harness.Folder().Write(
+        "EpromBurner.ini", "[Settings]\r\nBitrate=115200\r\nEpromType=2732A\r\nComPort=ttyNONE\r\n"));
+    m_Harness.Open();
+    HeadlessBackend& backend = m_Harness.Backend();
+    EXPECT_EQ(backend.Selection(IDC_COMBO_BITRATE), CB_ERR);
+    EXPECT_EQ(backend.Selection(IDC_COMBO_EPROMTYPE), CB_ERR);
+    EXPECT_EQ(backend.Selection(IDC_COMBO_PORT), CB_ERR);
+    EXPECT_TRUE(backend.IsEnabled(IDC_RADIO_BURN_SLOW));
+    EXPECT_FALSE(backend.IsEnabled(IDC_RADIO_ERASE));
+    m_Harness.Close();
+    EXPECT_NE(Ini().find("ComPort=TTYNONE\r\n"), std::string::npos);
+}
+
+// The stored values go to the line although no combo box shows them: the port opens at the
+// stored bit rate, and the stored type text without its voltage still names type code 1.
+TEST_F(SettingsTest, AStoredBitRateAndTypeThatNoItemOffersAreStillUsed)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(m_Harness.Folder().Write("EpromBurner.ini",
+                                         "[Settings]\r\nBitrate=115200\r\nEpromType=2732A\r\n"
+                                         "HandShake=Off\r\n"));
+    m_Harness.Open();
+    m_Harness.SelectPort(line.SlavePath());
+    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_BLANKCHECK));
+    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+
+    EXPECT_EQ(line.Receive(4), std::string("\x00\x04\x03\x01", 4));
+    const termios settings = line.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&settings), B115200);
+    ASSERT_TRUE(line.Send(std::string(1, '\0')));
+    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
+    EXPECT_EQ(m_Harness.Status(), "Command successfully executed.");
+}
+} // namespace
