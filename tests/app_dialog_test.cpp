@@ -264,6 +264,24 @@ TEST_F(DialogTest, TheApplicationRunsTheDialogUntilEscapeAndSavesTheSettings)
     EXPECT_NE(m_Harness.Folder().Read("EpromBurner.ini").find("Bitrate=2400\r\n"), std::string::npos);
 }
 
+TEST_F(DialogTest, MinimisedTheDialogPaintsItsIconInTheMiddle)
+{
+    m_Harness.Open();
+    HeadlessBackend& backend = m_Harness.Backend();
+    EXPECT_NE(backend.Icon(true), nullptr);
+    EXPECT_EQ(backend.Icon(false), backend.Icon(true));
+    backend.SetIconic(true);
+    const RECT client = backend.GetClientRect(backend.CurrentDialog());
+    const std::vector<DrawnIcon> icons = backend.DrawnIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].x, (client.right - client.left - HeadlessBackend::kIconSize + 1) / 2);
+    EXPECT_EQ(icons[0].y, (client.bottom - client.top - HeadlessBackend::kIconSize + 1) / 2);
+    EXPECT_EQ(icons[0].icon, backend.Icon(true));
+
+    backend.SetIconic(false);
+    EXPECT_EQ(backend.DrawnIcons().size(), 1u);
+}
+
 // A data file that a refusal left open is closed with the dialog.
 TEST_F(DialogTest, ClosingTheDialogClosesAFileLeftOpen)
 {

@@ -145,4 +145,16 @@ TEST_F(SettingsTest, AStoredBitRateAndTypeThatNoItemOffersAreStillUsed)
     ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
     EXPECT_EQ(m_Harness.Status(), "Command successfully executed.");
 }
+// Installed where files cannot be made (under /usr), the program keeps its files in its folder of
+// the user's configuration folder, which it makes.
+TEST(ProgramFolderTest, AFolderWithoutWriteAccessGivesWayToTheConfigFolder)
+{
+    const TempDir folder("eprom-folders");
+    ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", folder.File("config/nested"));
+    EXPECT_EQ(GetProgramFolder("/proc/").Str(), folder.File("config/nested/eprom-burner/"));
+    EXPECT_TRUE(folder.Exists("config/nested/eprom-burner"));
+    EXPECT_EQ(GetProgramFolder((folder.Path() + "/").c_str()).Str(), folder.Path() + "/");
+    EXPECT_FALSE(folder.Exists(".EpromBurner-probe"));
+}
 } // namespace

@@ -1,5 +1,6 @@
 // eprom-burner-cli as a process: its command line, its output and its exit status, against the
 // burner emulator built into it and against one on a pseudo-terminal of this process.
+#include "support/RandomImage.h"
 #include "support/TempDir.h"
 
 #include "BurnerSim.h"
@@ -8,7 +9,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,15 +37,6 @@ std::vector<std::string> Lines(const std::string& text)
     if (start < text.size())
         lines.push_back(text.substr(start));
     return lines;
-}
-
-std::string RandomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string image(size, '\0');
-    for (char& byte : image)
-        byte = static_cast<char>(generator() & 0xFF);
-    return image;
 }
 
 // The program is copied into the test's folder, so that its settings file (next to it) and its

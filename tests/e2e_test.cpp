@@ -2,6 +2,7 @@
 // pseudo-terminal, from the Start button to the result in the status line and on disk.
 #include "support/DebugFileReader.h"
 #include "support/DialogHarness.h"
+#include "support/RandomImage.h"
 
 #include "BurnerSim.h"
 #include "burner/EpromTypes.h"
@@ -10,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <numeric>
-#include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -22,15 +24,7 @@ const std::string OK_TEXT = "Command successfully executed.";
 const std::string SAVED_TEXT = "Eprom content successfully saved to file.";
 const std::string EQUAL_TEXT = "Compare Result: Eprom and file are equal.";
 const std::string TIMEOUT_TEXT = "Error: RS232 Send Command TimeOut";
-
-std::string RandomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string image(size, '\0');
-    for (char& byte : image)
-        byte = static_cast<char>(generator() & 0xFF);
-    return image;
-}
+const std::string PORT_REFUSED = "The port could not be opened !\nProbably it is in use or wrong parameters.";
 
 // Compares images without printing kilobytes of bytes when they differ.
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
@@ -322,47 +316,65 @@ TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
     config.Faults.HangUpAtBlock = 2;
     StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
     Write("image.bin", "kept");
-    RunWithFile(TypeNamed("2732").ComboText == nullptr ? TypeNamed("2716") : TypeNamed("2732"),
-                IDC_RADIO_COPY_SAVE);
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_SAVE);
     const std::string status = m_Harness.Status();
     EXPECT_TRUE(status == TIMEOUT_TEXT || status == "Error: RS232 Send Command Error") << status;
     EXPECT_TRUE(SameBytes(Read("image.bin"), "kept"));
     EXPECT_FALSE(g_Port.IsOpen());
 }
 
+// Files of this process cannot grow beyond the limit while it lives: a write beyond it comes up short.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_Saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_SavedHandler);
+    }
+
+private:
+    rlimit m_Saved{};
+    void (*m_SavedHandler)(int) = nullptr;
+};
+
 // A save whose file cannot be written in full leaves the old file and no partial one.
-TEST_F(ActionTest, ASaveThatCannotReplaceTheFileKeepsItAndSaysSo)
+TEST_F(ActionTest, ASaveThatCannotBeWrittenInFullKeepsTheOldFileAndSaysSo)
 {
     Write("master.bin", RandomImage(2048, 6));
-    BurnerSimConfig config;
-    config.Faults.Delay = std::chrono::milliseconds(100);
-    StartBurner(config);
+    Write("image.bin", "the previous image");
+    StartBurner();
     m_Harness.SelectType(TypeNamed("2716").ComboText);
     m_Harness.TypeFile(DataFile());
-    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_MASTER_SAVE));
-    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
-    // The target turns into a folder while the chip is read: it cannot be replaced at the end.
-    ASSERT_TRUE(m_Harness.Folder().MakeFolder("image.bin"));
-    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
-
-    EXPECT_EQ(m_Harness.Status(), "");
+    {
+        const ScopedFileSizeLimit limit(1000);
+        m_Harness.Run(IDC_RADIO_MASTER_SAVE);
+    }
+    EXPECT_EQ(m_Harness.StatusTexts().back(), "");
     EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"Error writing the specified file."});
+    EXPECT_EQ(Read("image.bin"), "the previous image");
     EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
 }
 
 TEST_F(ActionTest, ABusyPortIsRefused)
 {
     StartBurner();
-    const HANDLE holder = CreateFileA(m_Sim->PortName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Sim->PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     m_Harness.SelectType(TypeNamed("2716").ComboText);
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     CloseHandle(holder);
 
-    EXPECT_EQ(m_Harness.MessageTexts(),
-              std::vector<std::string>{
-                  "The port could not be opened !\nProbably it is in use or wrong parameters."});
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
     EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_COMBO_PORT);
 
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
@@ -375,9 +387,7 @@ TEST_F(ActionTest, SettingsThatThePortRefusesAreReportedWhenTheActionStarts)
     StartBurner();
     m_Harness.SelectType(TypeNamed("2716").ComboText);
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
-    EXPECT_EQ(m_Harness.MessageTexts(),
-              std::vector<std::string>{
-                  "The port could not be opened !\nProbably it is in use or wrong parameters."});
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
 }
 
 // Closing the dialog in the middle of an action ends the action first: the port is closed, no
