@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -104,11 +105,16 @@ TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForB
 {
     const std::string chip = RandomImage(2048, 1);
     Write("master.bin", chip);
+    Write("image.bin", "the previous image");
+    const auto permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                             std::filesystem::perms::group_read;
+    std::filesystem::permissions(DataFile(), permissions);
     StartBurner();
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
 
     EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25, 50, 75}, SAVED_TEXT));
     EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
+    EXPECT_EQ(std::filesystem::status(DataFile()).permissions(), permissions);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));

@@ -373,8 +373,11 @@ bool CConfigManagerDlg::CommitSaveFile()
 {
     FlushFileBuffers(m_hFile);
     g_System.CloseFile(&m_hFile);
+    // An existing file keeps its permissions and owner.
     const bool replaced =
-        MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        (g_System.FileExists(m_SaveTarget)
+             ? ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+             : MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_WRITE_THROUGH)) != FALSE;
     if (!replaced)
     {
         m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
