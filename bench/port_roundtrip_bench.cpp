@@ -1,7 +1,8 @@
 // Round trip of one 8-byte command and its 1-byte answer through c_Port and the scheduler thread on a
 // pseudo-terminal, against the same exchange done with plain blocking reads and writes on a second
 // pseudo-terminal in the same run (the limit the line itself sets). Prints median and spread of each
-// and the ratio of the medians.
+// and the ratio of the medians; then how long receives on the silent line take to end at a 20 ms
+// total time-out, against that setting.
 #include "port/c_Port.h"
 #include "system/c_Callback.h"
 
@@ -27,6 +28,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr int WARM_UP = 200;
 constexpr int ROUNDS = 3000;
+constexpr int TIMEOUT_MS = 20;
+constexpr int TIMEOUT_ROUNDS = 100;
 
 bool ReadExactly(int descriptor, unsigned char* bytes, size_t count)
 {
@@ -187,6 +190,43 @@ private:
     int m_Answer = -1;
 };
 
+// A receive on a line that stays silent: it ends at the total time-out.
+class SilentReceive
+{
+public:
+    SilentReceive() { m_Done.Set(this, &SilentReceive::GetResult, "GetResult", CLASS_PARSER); }
+
+    bool RoundTrip()
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Finished = false;
+        }
+        if (!g_Port.RecvBlock(1, m_Buffer, &m_Done))
+            return false;
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Finished; }) &&
+               m_Count == 0;
+    }
+
+private:
+    bool GetResult(int count, INT_PTR)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Count = count;
+        m_Finished = true;
+        m_Changed.notify_all();
+        return true;
+    }
+
+    BYTE m_Buffer[2] = {};
+    c_Callback<SilentReceive> m_Done;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Finished = false;
+    int m_Count = -1;
+};
+
 struct Spread
 {
     double median;
@@ -247,6 +287,14 @@ int main()
             plainTimes.push_back(plainTime);
             portTimes.push_back(portTime);
         }
+
+        // The line stays silent from here on: each receive ends at its total time-out.
+        if (!g_Port.SetTimeOuts(TIMEOUT_MS, TIMEOUT_MS, 5000))
+            throw std::runtime_error("the time-outs cannot be set");
+        SilentReceive silent;
+        std::vector<double> timeoutTimes;
+        for (int round = 0; round < TIMEOUT_ROUNDS; ++round)
+            timeoutTimes.push_back(TimeOne(silent));
         g_Port.ClosePort();
 
         const Spread limit = SpreadOf(plainTimes);
@@ -255,6 +303,12 @@ int main()
         Print("plain blocking I/O (limit)", limit);
         Print("c_Port and scheduler", measured);
         std::printf("ratio of medians (c_Port / limit): %.2f\n", measured.median / limit.median);
+        const Spread timeout = SpreadOf(timeoutTimes);
+        std::printf("\n%d receives on a silent line with a total time-out of %d ms\n", TIMEOUT_ROUNDS,
+                    TIMEOUT_MS);
+        Print("ended after", timeout);
+        std::printf("ratio of median to the time-out: %.3f (overshoot %.2f ms)\n",
+                    timeout.median / (TIMEOUT_MS * 1000.0), timeout.median / 1000.0 - TIMEOUT_MS);
         return 0;
     }
     catch (const std::exception& error)
