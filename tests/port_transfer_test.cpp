@@ -168,6 +168,41 @@ TEST_F(PortTransferTest, SendAfterTheOtherSideHungUpEndsOrIsRefused)
     EXPECT_EQ(sent.Completions()[0].value, 0);
 }
 
+// The dialog ends an action from inside the completion callbacks.
+class ClosingReceiver
+{
+public:
+    ClosingReceiver() { Callback.Set(this, &ClosingReceiver::OnCompletion, "ReadDataCallback", CLASS_GUI); }
+
+    bool OnCompletion(int value, INT_PTR)
+    {
+        g_Port.ClosePort();
+        m_Recorder.OnCompletion(value, 0);
+        return true;
+    }
+
+    c_Callback<ClosingReceiver> Callback;
+    TransferRecorder m_Recorder;
+};
+
+TEST_F(PortTransferTest, CallbackMayCloseThePortAndTheNextOpenWorks)
+{
+    ClosingReceiver closing;
+    ASSERT_TRUE(g_Port.RecvBlock(2, m_Buffer, &closing.Callback));
+    ASSERT_TRUE(m_Terminal.Send("hi"));
+    ASSERT_TRUE(closing.m_Recorder.WaitForCompletions(1));
+    EXPECT_EQ(closing.m_Recorder.Completions()[0].value, 2);
+    PassSchedulerBarrier();
+    EXPECT_FALSE(g_Port.IsOpen());
+
+    ASSERT_TRUE(OpenConfiguredPort(m_Terminal.SlaveName(), 200, 5000, 5000));
+    TransferRecorder received;
+    ASSERT_TRUE(g_Port.RecvBlock(2, m_Buffer, &received.Callback));
+    ASSERT_TRUE(m_Terminal.Send("ok"));
+    ASSERT_TRUE(received.WaitForCompletions(1));
+    EXPECT_EQ(received.Completions()[0].bytes, std::string("ok") + '\0');
+}
+
 TEST_F(PortTransferTest, SecondReceiveWhileOneRunsClosesThePort)
 {
     TransferRecorder first;

@@ -55,7 +55,7 @@ public:
     bool HandleLineEvent(int value, INT_PTR data);
 
     // State, for the dialog and for checks.
-    bool IsOpen() const { return m_hDevice.load(std::memory_order_acquire) != nullptr; }
+    bool IsOpen() const { return Device() != nullptr; }
     bool IsConfigured() const { return m_Configured.load(std::memory_order_acquire); }
     const CString& GetPortName() const { return m_PortName; }
     const DCB& GetDcb() const { return m_PortConfig.dcb; }
