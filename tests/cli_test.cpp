@@ -241,9 +241,14 @@ TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
     EXPECT_NE(ini.find("DebugActive=TRUE\r\n"), std::string::npos);
     EXPECT_TRUE(m_Folder.Exists("bin/EpromBurner-Debug.htm"));
 
-    outcome = Run({"--no-debug", Simulate(), "blankcheck"});
+    outcome = Run({"--no-debug", "--file", "image.bin", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(m_Folder.Read("bin/EpromBurner.ini").find("DebugActive=FALSE\r\n"), std::string::npos);
+    const std::string changed = m_Folder.Read("bin/EpromBurner.ini");
+    EXPECT_NE(changed.find("DebugActive=FALSE\r\n"), std::string::npos);
+    // A relative path is stored as the full one, from the folder the program ran in.
+    EXPECT_NE(changed.find("File=" + std::filesystem::current_path().string() + "/image.bin\r\n"),
+              std::string::npos)
+        << changed;
 }
 
 TEST_F(CliTest, WithoutAFolderTheSimulatedChipsLiveInTheUserCache)

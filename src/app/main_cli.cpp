@@ -8,6 +8,7 @@
 #include "framework/headless/HeadlessBackend.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ int ExitStatusFor(const std::string& status)
         (status.starts_with("Compare Result: Eprom and file differ in ") && status.ends_with(" Bytes !")))
         return EXIT_NEGATIVE;
     return EXIT_FAILED;
+}
+
+// The settings keep the file for later runs, which may start in another folder.
+std::string FullPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
 }
 
 const char* ComboTextOfType(const std::string& name)
@@ -57,7 +66,7 @@ public:
         if (m_Options.Type)
             m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
         if (m_Options.File)
-            m_Backend.TypeText(IDC_EDIT_FILE, *m_Options.File);
+            m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
         if (!ChoosePort(dialog))
             return;
         m_Backend.CheckRadio(RadioOfAction());
