@@ -86,10 +86,17 @@ std::optional<unsigned> Number(std::string_view text, unsigned low, unsigned hig
     return value;
 }
 
+// An option's value in quotes, followed by what is wrong with it.
+std::string Refusal(std::string_view text, std::string_view problem)
+{
+    std::string message(1, '\'');
+    message.append(text).append("' ").append(problem);
+    return message;
+}
+
 std::string OutOfRange(std::string_view text, unsigned low, unsigned high)
 {
-    return "'" + std::string(text) + "' is not a number from " + std::to_string(low) + " to " +
-           std::to_string(high);
+    return Refusal(text, "is not a number from " + std::to_string(low) + " to " + std::to_string(high));
 }
 
 // Applies "N:VALUE" to a block map.
@@ -98,7 +105,7 @@ std::string BlockValue(std::map<unsigned, unsigned>& map, std::string_view text,
     const auto colon = text.find(':');
     if (colon == std::string_view::npos)
     {
-        return "'" + std::string(text) + "' is not BLOCK:VALUE";
+        return Refusal(text, "is not BLOCK:VALUE");
     }
     const auto block = Number(text.substr(0, colon), 0, 255);
     if (!block)
@@ -163,7 +170,7 @@ std::string BitRate(BurnerSimConfig& config, std::string_view text)
     const auto rate = Number(text, 1, 4'000'000);
     if (!rate || !IsStandardBitRate(*rate))
     {
-        return "'" + std::string(text) + "' is not a standard bit rate";
+        return Refusal(text, "is not a standard bit rate");
     }
     config.Line.BitRate = *rate;
     return {};
