@@ -2,6 +2,7 @@
 // pseudo-terminal, from the Start button to the result in the status line and on disk.
 #include "support/DebugFileReader.h"
 #include "support/DialogHarness.h"
+#include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"
 
 #include "BurnerSim.h"
@@ -11,12 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <numeric>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -329,29 +328,6 @@ TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
     EXPECT_FALSE(g_Port.IsOpen());
 }
 
-// Files of this process cannot grow beyond the limit while it lives: a write beyond it comes up short.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_Saved);
-        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_Saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_Saved);
-        std::signal(SIGXFSZ, m_SavedHandler);
-    }
-
-private:
-    rlimit m_Saved{};
-    void (*m_SavedHandler)(int) = nullptr;
-};
-
 // A save whose file cannot be written in full leaves the old file and no partial one.
 TEST_F(ActionTest, ASaveThatCannotBeWrittenInFullKeepsTheOldFileAndSaysSo)
 {
@@ -361,7 +337,7 @@ TEST_F(ActionTest, ASaveThatCannotBeWrittenInFullKeepsTheOldFileAndSaysSo)
     m_Harness.SelectType(TypeNamed("2716").ComboText);
     m_Harness.TypeFile(DataFile());
     {
-        const ScopedFileSizeLimit limit(1000);
+        const FileSizeLimit limit(1000);
         m_Harness.Run(IDC_RADIO_MASTER_SAVE);
     }
     EXPECT_EQ(m_Harness.StatusTexts().back(), "");
