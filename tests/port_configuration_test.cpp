@@ -24,6 +24,7 @@ protected:
 
 struct LineCase
 {
+    const char* name;
     const char* handShake;
     const char* bitrate;
     const char* stopBits;
@@ -63,14 +64,16 @@ TEST_P(PortLineSettingsTest, ReachTheOtherSideOfAPseudoTerminal)
 
 INSTANTIATE_TEST_SUITE_P(
     HandShakes, PortLineSettingsTest,
-    testing::Values(LineCase{"OFF", "9600", "1", B9600, false, false, false, false},
-                    LineCase{"rts+cts", "19200", "2", B19200, true, true, false, false},
-                    LineCase{"SoftBiDir", "115200", "1", B115200, false, false, true, true},
-                    LineCase{"SOFTTOMODEM", "2400", "2", B2400, true, false, true, false},
-                    LineCase{"SOFTTOPC", "57600", "1", B57600, false, false, false, true}));
+    testing::Values(LineCase{"Off", "OFF", "9600", "1", B9600, false, false, false, false},
+                    LineCase{"RtsCts", "rts+cts", "19200", "2", B19200, true, true, false, false},
+                    LineCase{"SoftBiDir", "SoftBiDir", "115200", "1", B115200, false, false, true, true},
+                    LineCase{"SoftToModem", "SOFTTOMODEM", "2400", "2", B2400, true, false, true, false},
+                    LineCase{"SoftToPc", "SOFTTOPC", "57600", "1", B57600, false, false, false, true}),
+    CaseName());
 
 struct FramingCase
 {
+    const char* name;
     const char* byteSize;
     const char* parity;
     tcflag_t size;
@@ -97,11 +100,12 @@ TEST_P(PortFramingTest, ByteSizeAndParityReachTheTermiosOfTheLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, PortFramingTest,
-                         testing::Values(FramingCase{"8", "NONE", CS8, 0},
-                                         FramingCase{"7", "even", CS7, PARENB},
-                                         FramingCase{"5", "Odd", CS5, PARENB | PARODD},
-                                         FramingCase{"6", "MARK", CS6, PARENB | PARODD | CMSPAR},
-                                         FramingCase{"8", "space", CS8, PARENB | CMSPAR}));
+                         testing::Values(FramingCase{"EightNone", "8", "NONE", CS8, 0},
+                                         FramingCase{"SevenEven", "7", "even", CS7, PARENB},
+                                         FramingCase{"FiveOdd", "5", "Odd", CS5, PARENB | PARODD},
+                                         FramingCase{"SixMark", "6", "MARK", CS6, PARENB | PARODD | CMSPAR},
+                                         FramingCase{"EightSpace", "8", "space", CS8, PARENB | CMSPAR}),
+                         CaseName());
 
 struct HandShakeCase
 {
@@ -152,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PortHandShakeTest,
                                          HandShakeCase{"RTS+CTS", true, RTS_CONTROL_HANDSHAKE, false, false},
                                          HandShakeCase{"SoftToModem", false, RTS_CONTROL_ENABLE, true, false},
                                          HandShakeCase{"SOFTTOPC", false, RTS_CONTROL_ENABLE, false, true},
-                                         HandShakeCase{"SOFTBIDIR", false, RTS_CONTROL_ENABLE, true, true}));
+                                         HandShakeCase{"SOFTBIDIR", false, RTS_CONTROL_ENABLE, true, true}),
+                         CaseName());
 
 TEST_F(PortConfigurationTest, EachStepTracesWhatItSet)
 {
@@ -192,6 +197,7 @@ TEST_F(PortConfigurationTest, HardwareHandshakeNamesEveryMode)
 
 struct Refusal
 {
+    const char* name;
     const char* handShake;
     const char* stopBits;
     const char* parity;
@@ -221,14 +227,18 @@ TEST_P(PortRefusedSettingTest, LeavesThePortOpenAndTheDeviceUnchanged)
     EXPECT_EQ(entries.back().type, TRACE_INI_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PortRefusedSettingTest,
-    testing::Values(
-        Refusal{"RTS/CTS", "1", "NONE", "ConfigPort", "Illegaler Parameter : RTS/CTS"},
-        Refusal{" off", "1", "NONE", "ConfigPort", "Illegaler Parameter :  OFF"},
-        Refusal{"OFF", "1.50", "NONE", "SetUartConfig", "Setzen auf \"1.50\" Stopbits nicht möglich !"},
-        Refusal{"OFF", " 1", "NONE", "SetUartConfig", "Setzen auf \" 1\" Stopbits nicht möglich !"},
-        Refusal{"OFF", "1", "odd ", "SetUartConfig", "Setzen auf Parität \"ODD \" nicht möglich !"}));
+INSTANTIATE_TEST_SUITE_P(Names, PortRefusedSettingTest,
+                         testing::Values(Refusal{"SlashInHandShake", "RTS/CTS", "1", "NONE", "ConfigPort",
+                                                 "Illegaler Parameter : RTS/CTS"},
+                                         Refusal{"BlankBeforeHandShake", " off", "1", "NONE", "ConfigPort",
+                                                 "Illegaler Parameter :  OFF"},
+                                         Refusal{"StopBitsWithZero", "OFF", "1.50", "NONE", "SetUartConfig",
+                                                 "Setzen auf \"1.50\" Stopbits nicht möglich !"},
+                                         Refusal{"BlankBeforeStopBits", "OFF", " 1", "NONE", "SetUartConfig",
+                                                 "Setzen auf \" 1\" Stopbits nicht möglich !"},
+                                         Refusal{"BlankAfterParity", "OFF", "1", "odd ", "SetUartConfig",
+                                                 "Setzen auf Parität \"ODD \" nicht möglich !"}),
+                         CaseName());
 
 TEST_F(PortConfigurationTest, RefusalKeepsAnEarlierConfiguration)
 {

@@ -66,11 +66,6 @@ TEST_P(PortLineEventTest, WritesOneEntryWithEveryPart)
     EXPECT_EQ(entries[0].type, GetParam().type);
 }
 
-std::string LineCaseName(const testing::TestParamInfo<LineCase>& info)
-{
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Events, PortLineEventTest,
     testing::Values(
@@ -106,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "because XOFF "
                  "received. &nbsp; Tx waiting because XOFF sent. &nbsp; Interupt character waiting for Tx. "
                  "&nbsp; "}),
-    LineCaseName);
+    CaseName());
 
 TEST_F(PortLineStatusTest, WaitThatCompletesAtOnceIsHandledInTheSameRun)
 {

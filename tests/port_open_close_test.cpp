@@ -161,6 +161,7 @@ TEST_F(PortOpenCloseTest, DeviceHeldByAnotherProgramIsRefusedWithoutASecondAttem
 
 struct OpenFailure
 {
+    const char* name;
     SerialCall call;
     const char* function;
     const char* text;
@@ -187,12 +188,14 @@ TEST_P(PortOpenFailureTest, FailingStepLeavesTheDeviceClosed)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, PortOpenFailureTest,
-    testing::Values(OpenFailure{SerialCall::GetCommConfig, "OpenPort", "Fehler von GetCommConfig()"},
-                    OpenFailure{SerialCall::SetupComm, "OpenPort", "Fehler von SetupComm()"},
-                    OpenFailure{SerialCall::SetCommMask, "ObserveLineStatus", "Fehler von SetCommMask()"},
-                    OpenFailure{SerialCall::WaitCommEvent, "OpenPort", "Fehler von WaitCommEvent()"},
-                    OpenFailure{SerialCall::GetCommModemStatus, "GetControlLines",
-                                "Die Steuerleitungen konnten nicht gelesen werden."}));
+    testing::Values(
+        OpenFailure{"GetCommConfig", SerialCall::GetCommConfig, "OpenPort", "Fehler von GetCommConfig()"},
+        OpenFailure{"SetupComm", SerialCall::SetupComm, "OpenPort", "Fehler von SetupComm()"},
+        OpenFailure{"SetCommMask", SerialCall::SetCommMask, "ObserveLineStatus", "Fehler von SetCommMask()"},
+        OpenFailure{"WaitCommEvent", SerialCall::WaitCommEvent, "OpenPort", "Fehler von WaitCommEvent()"},
+        OpenFailure{"GetCommModemStatus", SerialCall::GetCommModemStatus, "GetControlLines",
+                    "Die Steuerleitungen konnten nicht gelesen werden."}),
+    CaseName());
 
 TEST_F(PortOpenCloseTest, UnreadableControlLinesCloseThePortAndTheObservationRefuses)
 {

@@ -259,11 +259,6 @@ TEST_P(PortTransferRefusalTest, ClosesThePort)
     EXPECT_EQ(entries[0].type, TRACE_PROGRAMMERS_ERROR);
 }
 
-std::string RefusalName(const testing::TestParamInfo<TransferRefusal>& info)
-{
-    return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Checks, PortTransferRefusalTest,
     testing::Values(TransferRefusal{"SendUnsetCallback", true, 8, true, true, false, false,
@@ -286,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Die Zahl der zu lesenden Zeichen kann nicht Null sein !"},
                     TransferRefusal{"RecvUnconfigured", false, 8, false, false, false, false,
                                     "Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden."}),
-    RefusalName);
+    CaseName());
 
 TEST(PortClosedTransferTest, ClosedPortRefusesWithoutClosingAgain)
 {

@@ -6,6 +6,9 @@
 #include "support/DebugFileCapture.h"
 #include "system/c_Callback.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -55,3 +58,15 @@ void PassSchedulerBarrier();
 // timeoutMs passed; for completions the scheduler serves at a moment the test cannot see.
 bool WaitForPortEntries(const DebugFileCapture& capture, const std::string& function, size_t count,
                         int timeoutMs = 10000);
+
+// Names the cases of a value-parameterized suite after their name field (letters and digits kept).
+struct CaseName
+{
+    template <class Case> std::string operator()(const testing::TestParamInfo<Case>& info) const
+    {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    }
+};
