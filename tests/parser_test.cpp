@@ -69,10 +69,11 @@ public:
         m_DataCallback.Set(this, &Driver::OnData, "ReadDataCallback", CLASS_GUI);
     }
 
-    void Command(const Bytes& frame)
+    void Command(const Bytes& frame, unsigned answerLength = 1)
     {
         Begin(Plan::Single, frame, 0);
-        g_Parser.SendCommand(m_Frame, static_cast<int>(frame.size()), 1, &m_ResultCallback);
+        m_AnswerLength = answerLength;
+        g_Parser.SendCommand(m_Frame, static_cast<int>(frame.size()), answerLength, &m_ResultCallback);
     }
 
     void Listen(unsigned count)
@@ -136,6 +137,7 @@ private:
         m_Plan = plan;
         std::copy(frame.begin(), frame.end(), m_Frame);
         m_ListenCount = listenCount;
+        m_AnswerLength = 1;
         m_Offset = 0;
         m_SecondResult = false;
         m_Done = false;
@@ -161,7 +163,7 @@ private:
 
     bool OnResult(int status, INT_PTR data)
     {
-        Record("result", status, data, 1);
+        Record("result", status, data, m_AnswerLength);
         if (status != EXCHANGE_OK || IsErrorResult(reinterpret_cast<const BYTE*>(data)[0]) ||
             m_Plan == Plan::Single)
             Finish();
@@ -221,6 +223,7 @@ private:
     BYTE m_Frame[2000] = {};
     Plan m_Plan = Plan::Single;
     unsigned m_ListenCount = 0;
+    unsigned m_AnswerLength = 1;
     unsigned m_Offset = 0;
     unsigned m_Size = 0;
     bool m_SecondResult = false;
@@ -371,6 +374,33 @@ TEST_F(ParserTest, BurnOfA2532SendsTypeCode5InEveryBlockAndTracesItsStart)
     for (int block = 0; block < 8; ++block)
         second.insert(second.end(), {"Received 1 Bytes", "00 "});
     EXPECT_EQ(ParserTexts("AnswerRecvd"), second);
+}
+
+TEST_F(ParserTest, AnAnswerToACommandIsTracedWithoutLimit)
+{
+    const std::string master = Pattern(2048, 2);
+    BurnerSimConfig config;
+    config.MasterImage = Image("master.bin", master);
+    Start(config);
+    m_Driver.Command({0, 8, ACTION_READ_MASTER, 0, 0, 0, 2, 0}, 20);
+    const Outcome outcome = m_Driver.Only();
+    EXPECT_EQ(outcome.status, EXCHANGE_OK);
+    const std::string answer = std::string(1, RESULT_OK) + master.substr(0, 19);
+    EXPECT_EQ(outcome.data, answer);
+    EXPECT_EQ(ParserTexts("GetResult"),
+              std::vector<std::string>{Hex(Bytes(answer.begin(), answer.end()), 20)});
+    EXPECT_NE(ParserTexts("GetResult").front().find("<br>"), std::string::npos);
+}
+
+TEST_F(ParserTest, AnAnswerLargerThanTheBufferIsAwaitedAsFarAsItFits)
+{
+    BurnerSimConfig config;
+    config.Faults.SilentFromBlock = 0;
+    Start(config);
+    m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0}, 6000);
+    EXPECT_EQ(m_Driver.Only().status, EXCHANGE_TIMEOUT);
+    EXPECT_EQ(TextsOf(Entries(), "c_Port", "RecvBlock"),
+              std::vector<std::string>{"BytesToRecv 4999, Callback c_Parser::GetResult"});
 }
 
 TEST_F(ParserTest, ListenOf5000AsksThePortFor4999)
