@@ -485,6 +485,21 @@ TEST_F(Framework, DrivingFromAnotherThreadRunsHandlersOnTheGuiThread)
     EXPECT_EQ(m_Dialog.m_Log.back(), "destroy");
 }
 
+TEST_F(Framework, WaitingOnTheGuiThreadCarriesOutDrivingFromOtherThreads)
+{
+    m_Backend.SetModalLoopStartHandler(
+        [&]
+        {
+            std::thread driver([&] { m_Backend.Click(kStart); });
+            EXPECT_TRUE(m_Backend.WaitFor(
+                [&] { return !m_Dialog.m_Log.empty() && m_Dialog.m_Log.back() == "start"; }, 10s));
+            driver.join();
+            m_Backend.Click(IDCANCEL);
+        });
+    m_Dialog.DoModal();
+    EXPECT_EQ(m_Dialog.m_HandlerThread, std::this_thread::get_id());
+}
+
 // The scheduler thread touches the windows only through raw handles while the GUI thread runs
 // the modal loop; the sanitizer build checks that this is free of data races.
 TEST_F(Framework, RawHandleFunctionsWorkFromAnotherThread)

@@ -124,6 +124,21 @@ public:
         Changed();
     }
 
+    // The next task posted to a modal loop that this thread runs; empty when there is none.
+    std::function<void()> TakeTaskOf(std::thread::id thread)
+    {
+        for (const std::unique_ptr<Dialog>& dialog : dialogs)
+        {
+            if (dialog->loopRunning && dialog->guiThread == thread && !dialog->tasks.empty())
+            {
+                std::function<void()> task = std::move(dialog->tasks.front());
+                dialog->tasks.pop_front();
+                return task;
+            }
+        }
+        return {};
+    }
+
     void CheckInGroup(Dialog& dialog, Control& radio)
     {
         const int index = static_cast<int>(&radio - dialog.controls.data());
@@ -421,9 +436,17 @@ bool HeadlessBackend::WaitFor(const std::function<bool()>& condition, std::chron
     for (;;)
     {
         std::uint64_t seen = 0;
+        std::function<void()> task;
         {
             std::lock_guard lock(m_State->mutex);
             seen = m_State->changeCount;
+            task = m_State->TakeTaskOf(std::this_thread::get_id());
+        }
+        // Waiting on the GUI thread, it goes on carrying out what other threads hand to it.
+        if (task)
+        {
+            task();
+            continue;
         }
         if (condition())
             return true;

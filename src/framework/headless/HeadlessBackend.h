@@ -89,7 +89,9 @@ public:
 
     // Waits until the condition holds, checking it at once and after every change of any
     // control, dialog or message box; false when the time ran out first. The condition is
-    // called without the backend's lock, so it may read the backend.
+    // called without the backend's lock, so it may read the backend. On the GUI thread of a
+    // running modal loop (in its start handler) it carries out what other threads hand to the
+    // loop meanwhile.
     bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     // Runs the function on the GUI thread of the current dialog (inside its modal loop when it
     // runs on another thread) and returns when it has run.
