@@ -1,0 +1,226 @@
+// The program's window on the Qt backend against the burner emulator on a real pseudo-terminal:
+// what a user does in the window, from the layout on screen to the action's end.
+#include "support/GuiWait.h"
+#include "support/QtWindowDriver.h"
+
+#include "BurnerSim.h"
+#include "app/ConfigManagerDlg.h"
+#include "app/ProgramFolder.h"
+#include "app/Resource.h"
+#include "port/c_Port.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+namespace
+{
+const QString k2716 = QStringLiteral("2716       ( 25 V )");
+const QString k27256 = QStringLiteral("27256     ( 12 V )");
+const QString kSaved = QStringLiteral("Eprom content successfully saved to file.");
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return bytes;
+}
+
+// Files written by this process stop at the limit while it holds (a disk that fills up).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_Saved);
+        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduced = m_Saved;
+        reduced.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_SavedHandler);
+    }
+
+private:
+    rlimit m_Saved{};
+    void (*m_SavedHandler)(int);
+};
+
+class WindowActionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Environment.Set("HOME", m_Folder.Path());
+        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.File("config"));
+        m_Environment.Set("XDG_DATA_HOME", m_Folder.File("data"));
+        m_Environment.Set("XDG_CACHE_HOME", m_Folder.File("cache"));
+        SetProgramFolderOverride((m_Folder.Path() + "/").c_str());
+        SetActiveBackend(&m_Backend);
+    }
+    void TearDown() override
+    {
+        SetActiveBackend(nullptr);
+        SetProgramFolderOverride("");
+    }
+
+    // The emulator with its chips as image files in the test's folder.
+    void StartBurner(BurnerSimConfig config = {})
+    {
+        config.MasterImage = m_Folder.File("master.bin");
+        config.CopyImage = m_Folder.File("copy.bin");
+        m_Sim = std::make_unique<BurnerSim>(config);
+        std::string error;
+        ASSERT_TRUE(m_Sim->Start(error)) << error;
+    }
+
+    // The dialog's window, with the emulator's port in its port list, as the program offers it.
+    void OpenWindow()
+    {
+        m_Dialog = std::make_unique<CConfigManagerDlg>();
+        ASSERT_TRUE(m_Dialog->Create());
+        m_Driver.emplace(m_Backend, m_Dialog->GetSafeHwnd());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Driver->Window()));
+        m_Dialog->m_ComboPort.AddString(m_Sim->PortName().c_str());
+    }
+
+    void CloseWindow()
+    {
+        if (m_Dialog)
+            m_Dialog->DestroyWindow();
+        m_Dialog.reset();
+    }
+
+    // Chooses the port, the type and the file, and the action by its radio button's indicator.
+    void Choose(const QString& type, int radioId)
+    {
+        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Sim->PortName())));
+        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, type));
+        m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(DataFile()));
+        m_Driver->ClickRadioIndicator(radioId);
+        ASSERT_TRUE(m_Driver->Button(radioId)->isChecked());
+    }
+
+    QString Status() const { return m_Driver->Label(IDC_STATIC_STATUS)->text(); }
+    bool StartEnabled() const { return m_Driver->Control(IDC_BUTTON_ACTION)->isEnabled(); }
+    bool WaitForTheEnd(const QString& status)
+    {
+        return ProcessEventsUntil([&] { return Status() == status && StartEnabled() && !g_Port.IsOpen(); },
+                                  std::chrono::seconds(30));
+    }
+    std::string DataFile() const { return m_Folder.File("image.bin"); }
+
+    TempDir m_Folder{"eprom-window"};
+    ScopedEnvironment m_Environment;
+    QtBackend m_Backend;
+    std::unique_ptr<BurnerSim> m_Sim;
+    std::unique_ptr<CConfigManagerDlg> m_Dialog;
+    std::optional<QtWindowDriver> m_Driver;
+};
+
+TEST_F(WindowActionTest, ASaveStartedInTheWindowEndsWithItsResultAndStartEnabledAgain)
+{
+    const std::string chip = Pattern(2048);
+    ASSERT_TRUE(m_Folder.Write("master.bin", chip));
+    StartBurner();
+    OpenWindow();
+    EXPECT_EQ(m_Driver->Window()->windowTitle(), "Dravik Eprom Burner by Vantrix");
+    EXPECT_FALSE(m_Driver->Window()->windowIcon().isNull());
+    EXPECT_TRUE(m_Driver->Edit(IDC_EDIT_FILE)->hasFocus());
+    Choose(k2716, IDC_RADIO_MASTER_SAVE);
+
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    const bool disabledWhileRunning = !StartEnabled();
+    ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_EQ(m_Folder.Read("image.bin"), chip);
+
+    const QString screenshot = QStringLiteral(EPROM_BINARY_DIR "/tests/gui/eprom-burner-window.png");
+    EXPECT_TRUE(m_Driver->SaveScreenshot(screenshot)) << screenshot.toStdString();
+    CloseWindow();
+}
+
+TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerThread)
+{
+    ASSERT_TRUE(m_Folder.Write("master.bin", Pattern(32768)));
+    StartBurner();
+    OpenWindow();
+    Choose(k27256, IDC_RADIO_MASTER_SAVE);
+
+    QString text;
+    bool onTheStatusEmpty = false;
+    WhenMessageBoxOpens(
+        [&](QMessageBox& box)
+        {
+            text = box.text();
+            // The scheduler thread waits in the box: the action has not ended yet.
+            onTheStatusEmpty = Status().isEmpty() && !StartEnabled() && g_Port.IsOpen();
+            box.button(QMessageBox::Ok)->click();
+        });
+    {
+        const FileSizeLimit diskFull(1000);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(WaitForTheEnd(QString())) << Status().toStdString();
+    }
+    EXPECT_EQ(text, "Error writing the specified file.");
+    EXPECT_TRUE(onTheStatusEmpty);
+    CloseWindow();
+}
+
+TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
+{
+    ASSERT_TRUE(m_Folder.Write("master.bin", Pattern(32768)));
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    StartBurner(slow);
+
+    // The dialog runs modally, as in the program; the user acts inside its modal loop.
+    CConfigManagerDlg dialog;
+    bool closedWhileRunning = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
+                           dialog.m_ComboPort.AddString(m_Sim->PortName().c_str());
+                           Choose(k27256, IDC_RADIO_MASTER_SAVE);
+                           m_Driver->ClickButton(IDC_BUTTON_ACTION);
+                           ProcessEventsUntil([&] { return Status() == "Reading data  0%"; });
+                           closedWhileRunning = dialog.IsActionRunning();
+                           m_Driver->Window()->close(); // the close box
+                       });
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_FALSE(dialog.IsActionRunning());
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Folder.Exists("image.bin"));
+
+    // The scheduler thread is free: the next window's action runs.
+    m_Sim.reset();
+    StartBurner();
+    OpenWindow();
+    Choose(k27256, IDC_RADIO_BLANKCHECK);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    EXPECT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+    CloseWindow();
+}
+} // namespace
