@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace
 {
@@ -57,11 +58,20 @@ constexpr std::array<CliAction, 8> ACTIONS{{
 
 constexpr std::array<std::string_view, 4> BITRATES{"300", "1200", "2400", "9600"};
 
-CliOptions Failure(std::string message)
+// Messages are joined from their parts by appending, which GCC 12's checks read correctly.
+std::string Join(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
+
+CliOptions Failure(std::initializer_list<std::string_view> parts)
 {
     CliOptions options;
     options.Kind = CliOptions::UsageError;
-    options.Message = std::move(message);
+    options.Message = Join(parts);
     return options;
 }
 
@@ -81,11 +91,12 @@ bool IsActionName(std::string_view name)
 std::string CheckValue(std::string_view option, const std::string& value)
 {
     if (value.empty())
-        return "the option '" + std::string(option) + "' needs a value";
+        return Join({"the option '", option, "' needs a value"});
     if (option == "--bitrate" && std::find(BITRATES.begin(), BITRATES.end(), value) == BITRATES.end())
-        return "'" + value + "' is not a bit rate of the list (300, 1200, 2400, 9600)";
+        return Join({"'", value, "' is not a bit rate of the list (300, 1200, 2400, 9600)"});
     if (option == "--type" && !IsTypeName(value))
-        return "'" + value + "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)";
+        return Join(
+            {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});
     return {};
 }
 
@@ -113,10 +124,10 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
         if (optionsEnded || argument.size() < 2 || argument.substr(0, 2) != "--")
         {
             if (!options.Action.empty())
-                return Failure("only one action may be given ('" + options.Action + "' and '" +
-                               std::string(argument) + "')");
+                return Failure(
+                    {"only one action may be given ('", options.Action, "' and '", argument, "')"});
             if (!IsActionName(argument))
-                return Failure("'" + std::string(argument) + "' is not an action");
+                return Failure({"'", argument, "' is not an action"});
             options.Action = argument;
             continue;
         }
@@ -127,31 +138,32 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
         }
         const size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const std::optional<std::string_view> inlineValue =
-            equals == std::string_view::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
+        const bool hasInlineValue = equals != std::string_view::npos;
+        const std::string_view inlineValue =
+            hasInlineValue ? argument.substr(equals + 1) : std::string_view();
 
         if (std::optional<std::string>* target = ValueTarget(options, name))
         {
             std::string value;
-            if (inlineValue)
-                value = *inlineValue;
+            if (hasInlineValue)
+                value = inlineValue;
             else if (index + 1 < arguments.size())
                 value = arguments[++index];
             if (const std::string problem = CheckValue(name, value); !problem.empty())
-                return Failure(problem);
+                return Failure({problem});
             *target = value;
             continue;
         }
         if (name == "--simulate")
         {
             options.Simulate = true;
-            options.SimulateFolder = inlineValue.value_or("");
-            if (inlineValue && inlineValue->empty())
-                return Failure("the option '--simulate=' needs a folder");
+            options.SimulateFolder = inlineValue;
+            if (hasInlineValue && inlineValue.empty())
+                return Failure({"the option '--simulate=' needs a folder"});
             continue;
         }
-        if (inlineValue)
-            return Failure("the option '" + std::string(name) + "' takes no value");
+        if (hasInlineValue)
+            return Failure({"the option '", name, "' takes no value"});
         if (name == "--debug" || name == "--no-debug")
             options.Debug = name == "--debug";
         else if (name == "--help")
@@ -159,14 +171,14 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
         else if (name == "--version")
             options.Kind = CliOptions::Version;
         else
-            return Failure("unknown option '" + std::string(argument) + "'");
+            return Failure({"unknown option '", argument, "'"});
     }
     if (options.Kind != CliOptions::Run)
         return options;
     if (options.Action.empty())
-        return Failure("no action given");
+        return Failure({"no action given"});
     if (options.Simulate && options.Port)
-        return Failure("'--port' and '--simulate' exclude each other");
+        return Failure({"'--port' and '--simulate' exclude each other"});
     return options;
 }
 
