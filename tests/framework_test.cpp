@@ -457,6 +457,26 @@ TEST_F(Framework, DefaultOkExchangesAndEnds)
     EXPECT_EQ(dialog.m_Text, "kept");
 }
 
+TEST_F(Framework, EndDialogDuringInitialisationSkipsTheModalLoop)
+{
+    class EndingDialog : public CDialog
+    {
+    public:
+        EndingDialog() : CDialog(kLayout) {}
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            EndDialog(IDOK);
+            return TRUE;
+        }
+    } dialog;
+    bool loopStarted = false;
+    m_Backend.SetModalLoopStartHandler([&] { loopStarted = true; });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(loopStarted);
+    EXPECT_FALSE(m_Backend.IsOpen());
+}
+
 TEST_F(Framework, UnknownTemplateCannotBeShown)
 {
     CDialog dialog(9999u);
