@@ -313,22 +313,24 @@ void Transfer(benchmark::State& state, const std::string& action, unsigned bitRa
     }
 }
 
-BENCHMARK_CAPTURE(Transfer, save_27256_at_115200, std::string("save-master"), 115200u)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Transfer, burn_fast_27256_at_115200, std::string("burn-fast"), 115200u)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Transfer, save_27256_at_9600, std::string("save-master"), 9600u)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Transfer, burn_fast_27256_at_9600, std::string("burn-fast"), 9600u)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (unsigned bitRate : {115200u, 9600u})
+    {
+        for (const char* action : {"save-master", "burn-fast"})
+        {
+            const std::string name = std::string(action) + "_27256_at_" + std::to_string(bitRate);
+            benchmark::RegisterBenchmark(name.c_str(), [action, bitRate](benchmark::State& state)
+                                         { Transfer(state, action, bitRate); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,6 +8,8 @@
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
 #include "port/c_Port.h"
+#include "support/FileSizeLimit.h"
+#include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -20,49 +22,16 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 namespace
 {
 const QString k2716 = QStringLiteral("2716       ( 25 V )");
 const QString k27256 = QStringLiteral("27256     ( 12 V )");
 const QString kSaved = QStringLiteral("Eprom content successfully saved to file.");
-
-std::string Pattern(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
-    return bytes;
-}
-
-// Files written by this process stop at the limit while it holds (a disk that fills up).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_Saved);
-        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = m_Saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_Saved);
-        std::signal(SIGXFSZ, m_SavedHandler);
-    }
-
-private:
-    rlimit m_Saved{};
-    void (*m_SavedHandler)(int);
-};
 
 class WindowActionTest : public testing::Test
 {
@@ -138,7 +107,7 @@ protected:
 
 TEST_F(WindowActionTest, ASaveStartedInTheWindowEndsWithItsResultAndStartEnabledAgain)
 {
-    const std::string chip = Pattern(2048);
+    const std::string chip = RandomImage(2048, 1);
     ASSERT_TRUE(m_Folder.Write("master.bin", chip));
     StartBurner();
     OpenWindow();
@@ -160,7 +129,7 @@ TEST_F(WindowActionTest, ASaveStartedInTheWindowEndsWithItsResultAndStartEnabled
 
 TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerThread)
 {
-    ASSERT_TRUE(m_Folder.Write("master.bin", Pattern(32768)));
+    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
     StartBurner();
     OpenWindow();
     Choose(k27256, IDC_RADIO_MASTER_SAVE);
@@ -187,7 +156,7 @@ TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerT
 
 TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
 {
-    ASSERT_TRUE(m_Folder.Write("master.bin", Pattern(32768)));
+    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
     BurnerSimConfig slow;
     slow.Faults.Delay = std::chrono::milliseconds(100);
     StartBurner(slow);

@@ -84,6 +84,7 @@ template <typename Result, typename Work> Result QtBackend::OnGui(Result refused
 
 template <typename Widget> Widget* QtBackend::Find(HWND window) const
 {
+    AssertGuiThread("QtBackend: a widget");
     std::lock_guard lock(m_Mutex);
     const auto found = m_Windows.find(window);
     return found != m_Windows.end() ? qobject_cast<Widget*>(found->second.widget.data()) : nullptr;
