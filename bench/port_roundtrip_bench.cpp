@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -135,6 +136,38 @@ private:
     int m_Slave = -1;
 };
 
+// The count that the last callback of a round delivered, handed from the scheduler thread.
+class RoundEnd
+{
+public:
+    void Reset()
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Count.reset();
+    }
+
+    void Finish(int count)
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Count = count;
+        m_Changed.notify_all();
+    }
+
+    // The count, or -1 when the round did not end within a generous bound.
+    int Wait()
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Count.has_value(); })
+                   ? *m_Count
+                   : -1;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::optional<int> m_Count;
+};
+
 // The protocol's way: SendBlock, its completion starts RecvBlock, whose completion ends the round.
 class PortExchange
 {
@@ -147,50 +180,32 @@ public:
 
     bool RoundTrip()
     {
-        {
-            std::lock_guard lock(m_Mutex);
-            m_Done = false;
-            m_Answer = -1;
-        }
-        if (!g_Port.SendBlock(sizeof m_Command, m_Command, &m_Sent, false))
-            return false;
-        std::unique_lock lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Done; }) && m_Answer == 1;
+        m_End.Reset();
+        return g_Port.SendBlock(sizeof m_Command, m_Command, &m_Sent, false) && m_End.Wait() == 1;
     }
 
 private:
     bool ComandSent(int count, INT_PTR)
     {
         if (count != sizeof m_Command || !g_Port.RecvBlock(1, m_Buffer, &m_Answered))
-            Finish(-1);
+            m_End.Finish(-1);
         return true;
     }
 
     bool GetResult(int count, INT_PTR)
     {
-        Finish(count);
+        m_End.Finish(count);
         return true;
-    }
-
-    void Finish(int answer)
-    {
-        std::lock_guard lock(m_Mutex);
-        m_Answer = answer;
-        m_Done = true;
-        m_Changed.notify_all();
     }
 
     const BYTE m_Command[8] = {0x55, 1, 2, 3, 4, 5, 6, 0xAA};
     BYTE m_Buffer[2] = {};
     c_Callback<PortExchange> m_Sent;
     c_Callback<PortExchange> m_Answered;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    bool m_Done = false;
-    int m_Answer = -1;
+    RoundEnd m_End;
 };
 
-// A receive on a line that stays silent: it ends at the total time-out.
+// A receive on a line that stays silent: it ends at the total time-out with nothing.
 class SilentReceive
 {
 public:
@@ -198,33 +213,20 @@ public:
 
     bool RoundTrip()
     {
-        {
-            std::lock_guard lock(m_Mutex);
-            m_Finished = false;
-        }
-        if (!g_Port.RecvBlock(1, m_Buffer, &m_Done))
-            return false;
-        std::unique_lock lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Finished; }) &&
-               m_Count == 0;
+        m_End.Reset();
+        return g_Port.RecvBlock(1, m_Buffer, &m_Done) && m_End.Wait() == 0;
     }
 
 private:
     bool GetResult(int count, INT_PTR)
     {
-        std::lock_guard lock(m_Mutex);
-        m_Count = count;
-        m_Finished = true;
-        m_Changed.notify_all();
+        m_End.Finish(count);
         return true;
     }
 
     BYTE m_Buffer[2] = {};
     c_Callback<SilentReceive> m_Done;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    bool m_Finished = false;
-    int m_Count = -1;
+    RoundEnd m_End;
 };
 
 struct Spread
