@@ -672,9 +672,13 @@ TEST_F(SerialDeviceTest, HangUpFailsThePendingOperations)
     OverlappedRecord read;
     SetTimeouts(0, 0);
     StartRead(read, buffer, sizeof buffer);
+    const std::string flood(1 << 20, 'f'); // more than the driver takes while nobody reads
+    OverlappedRecord write;
+    EXPECT_FALSE(WriteFileOn(flood.data(), static_cast<DWORD>(flood.size()), write));
+    EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     pty.HangUp();
     DWORD count = 0;
-    for (OverlappedRecord* overlapped : {&read, &wait})
+    for (OverlappedRecord* overlapped : {&read, &write, &wait})
     {
         ASSERT_TRUE(overlapped->Signalled());
         EXPECT_FALSE(GetOverlappedResult(device, overlapped->Get(), &count, FALSE));

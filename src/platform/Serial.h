@@ -10,7 +10,9 @@
 //          MAXDWORD interval and multiplier with a constant total returns as soon as one byte is
 //          there, or after the constant with none.
 //   write: WriteTotalTimeoutMultiplier * count + WriteTotalTimeoutConstant ms in all (0 = not used).
-// A read or write that ends at its time-out succeeds with the bytes moved so far.
+// A read or write that ends at its time-out succeeds with the bytes moved so far. An overlapped
+// call that completes before it returns (a write the driver takes at once) returns TRUE and sets
+// the event too; otherwise it fails with ERROR_IO_PENDING.
 
 #include "platform/Win32Types.h"
 
@@ -205,7 +207,8 @@ BOOL SetCommMask(HANDLE device, DWORD eventMask);
 // Reports the events of the mask that occurred since the last wait or SetCommMask. EV_CTS, EV_DSR,
 // EV_RLSD, EV_RING, EV_BREAK and EV_ERR come where the driver reports modem changes and counts line
 // errors (real UARTs, most USB adapters); elsewhere (a pseudo-terminal) the wait stays pending until
-// SetCommMask or CloseHandle. EV_RXCHAR, EV_RXFLAG and EV_TXEMPTY are never reported.
+// SetCommMask or CloseHandle. EV_RXCHAR, EV_RXFLAG and EV_TXEMPTY are never reported. A device that
+// went away (hang-up, adapter pulled) fails every pending operation with ERROR_GEN_FAILURE.
 BOOL WaitCommEvent(HANDLE device, LPDWORD eventMask, LPOVERLAPPED overlapped);
 // MS_*_ON bits; a device without modem lines (a pseudo-terminal) reports all lines off.
 BOOL GetCommModemStatus(HANDLE device, LPDWORD modemStatus);
