@@ -4,6 +4,7 @@
 #include "app/main_cli_simulation.h"
 #include "burner/EpromTypes.h"
 #include "framework/CWinApp.h"
+#include "framework/qt/CloseOnSignals.h"
 #include "framework/qt/QtBackend.h"
 
 #include <QApplication>
@@ -155,6 +156,12 @@ int main(int argc, char** argv)
 
     QtBackend backend;
     SetActiveBackend(&backend);
+    const CloseOnSignals closeOnSignals(backend,
+                                        []
+                                        {
+                                            CWnd* window = AfxGetApp()->m_pMainWnd;
+                                            return window != nullptr ? window->GetSafeHwnd() : nullptr;
+                                        });
     const int status = AfxWinMain();
     SetActiveBackend(nullptr);
     return status;
