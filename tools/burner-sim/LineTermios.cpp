@@ -1,5 +1,7 @@
 #include "LineTermios.h"
 
+#include "platform/serial/TermiosSettings.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -8,28 +10,7 @@
 
 namespace
 {
-constexpr std::array<std::pair<unsigned, speed_t>, 30> SPEEDS{{
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
-    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-}};
-
 constexpr std::array<tcflag_t, 4> BYTE_SIZES{CS5, CS6, CS7, CS8};
-
-speed_t SpeedOf(unsigned bitRate)
-{
-    for (const auto& [rate, speed] : SPEEDS)
-    {
-        if (rate == bitRate)
-        {
-            return speed;
-        }
-    }
-    return B0;
-}
 
 tcflag_t ParityFlags(LineParity parity)
 {
@@ -52,7 +33,7 @@ tcflag_t ParityFlags(LineParity parity)
 
 bool IsStandardBitRate(unsigned bitRate)
 {
-    return SpeedOf(bitRate) != B0;
+    return StandardSpeed(bitRate) != B0;
 }
 
 bool ApplyLineSettings(int fd, const LineSettings& settings, std::string& error)
@@ -72,7 +53,7 @@ bool ApplyLineSettings(int fd, const LineSettings& settings, std::string& error)
     }
     line.c_cc[VMIN] = 1;
     line.c_cc[VTIME] = 0;
-    if (::cfsetspeed(&line, SpeedOf(settings.BitRate)) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
+    if (::cfsetspeed(&line, StandardSpeed(settings.BitRate)) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
     {
         error = std::string("cannot set the line settings: ") + std::strerror(errno);
         return false;
