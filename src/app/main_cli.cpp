@@ -3,7 +3,7 @@
 
 #include "app/ConfigManagerDlg.h"
 #include "app/main_cli_options.h"
-#include "app/main_cli_simulation.h"
+#include "app/simulation/SimulatedBurner.h"
 #include "burner/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
 

@@ -1,7 +1,7 @@
 // eprom-burner: the main dialog in a window, on the Qt backend.
 
 #include "app/ConfigManagerDlg.h"
-#include "app/main_cli_simulation.h"
+#include "app/simulation/SimulatedBurner.h"
 #include "burner/EpromTypes.h"
 #include "framework/CWinApp.h"
 #include "framework/qt/CloseOnSignals.h"

@@ -1,4 +1,4 @@
-#include "app/main_cli_simulation.h"
+#include "app/simulation/SimulatedBurner.h"
 
 #include "BurnerSim.h"
 

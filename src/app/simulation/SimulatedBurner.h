@@ -1,5 +1,5 @@
 #pragma once
-// The simulated burner of eprom-burner-cli: the burner emulator on a pseudo-terminal, inside the
+// The simulated burner of both programs: the burner emulator on a pseudo-terminal, inside the
 // program, with the chips of its sockets kept as image files in a folder.
 
 #include <memory>
