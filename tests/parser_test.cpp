@@ -23,10 +23,16 @@ namespace
 {
 using Bytes = std::vector<BYTE>;
 
-// Short port time-outs keep the waits for a silent burner brief.
-constexpr DWORD RX_INTERVAL = 50;
-constexpr DWORD RX_TOTAL = 300;
-constexpr DWORD TX_TOTAL = 300;
+struct PortTimeOuts
+{
+    DWORD rxInterval;
+    DWORD rxTotal;
+    DWORD txTotal;
+};
+// Short port time-outs keep the waits for a silent burner brief; exchanges that must succeed get
+// generous ones, so that a loaded machine does not turn them into time-outs.
+constexpr PortTimeOuts SHORT_TIMEOUTS{50, 300, 300};
+constexpr PortTimeOuts GENEROUS_TIMEOUTS{2000, 5000, 5000};
 
 constexpr const char* SNIP = ".... &lt;snip&gt;";
 
@@ -236,7 +242,7 @@ private:
     std::thread::id m_Caller;
 };
 
-bool OpenPort(const std::string& name)
+bool OpenPort(const std::string& name, const PortTimeOuts& timeOuts)
 {
     PortSettings settings;
     settings.HandShake = "OFF";
@@ -245,21 +251,21 @@ bool OpenPort(const std::string& name)
     settings.StopBits = "1";
     settings.Parity = "NONE";
     return g_Port.OpenPort(name.c_str()) && g_Port.ConfigPort(settings) &&
-           g_Port.SetTimeOuts(RX_INTERVAL, RX_TOTAL, TX_TOTAL);
+           g_Port.SetTimeOuts(timeOuts.rxInterval, timeOuts.rxTotal, timeOuts.txTotal);
 }
 
 // The port on the line of a burner emulator, with the debug file open.
 class ParserTest : public testing::Test
 {
 protected:
-    void Start(BurnerSimConfig config = {})
+    void Start(BurnerSimConfig config = {}, const PortTimeOuts& timeOuts = GENEROUS_TIMEOUTS)
     {
         config.Line.BitRate = 115200;
         m_Sim = std::make_unique<BurnerSim>(std::move(config));
         std::string error;
         ASSERT_TRUE(m_Sim->Start(error)) << error;
         // The port takes the name below /dev, as it takes COM1.
-        ASSERT_TRUE(OpenPort(m_Sim->PortName().substr(std::strlen("/dev/"))));
+        ASSERT_TRUE(OpenPort(m_Sim->PortName().substr(std::strlen("/dev/")), timeOuts));
     }
 
     void TearDown() override { g_Port.ClosePort(); }
@@ -396,7 +402,7 @@ TEST_F(ParserTest, AnAnswerLargerThanTheBufferIsAwaitedAsFarAsItFits)
 {
     BurnerSimConfig config;
     config.Faults.SilentFromBlock = 0;
-    Start(config);
+    Start(config, SHORT_TIMEOUTS);
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0}, 6000);
     EXPECT_EQ(m_Driver.Only().status, EXCHANGE_TIMEOUT);
     EXPECT_EQ(TextsOf(Entries(), "c_Port", "RecvBlock"),
@@ -407,7 +413,7 @@ TEST_F(ParserTest, ListenOf5000AsksThePortFor4999)
 {
     BurnerSimConfig config;
     config.Faults.SilentFromBlock = 0;
-    Start(config);
+    Start(config, SHORT_TIMEOUTS);
     m_Driver.Listen(5000);
     ASSERT_TRUE(m_Driver.WaitUntilDone());
     EXPECT_EQ(ParserTexts("Listen"), std::vector<std::string>{"Listen : 5000 characters requested"});
@@ -419,7 +425,7 @@ TEST_F(ParserTest, ABurnerThatNeverAnswersTimesOutInGetResult)
 {
     BurnerSimConfig config;
     config.Faults.SilentFromBlock = 0;
-    Start(config);
+    Start(config, SHORT_TIMEOUTS);
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
     const Outcome outcome = m_Driver.Only();
     EXPECT_EQ(outcome.status, EXCHANGE_TIMEOUT);
@@ -436,7 +442,7 @@ TEST_F(ParserTest, ABlockCutShortTimesOutInAnswerRecvdAndPassesNothingOn)
     BurnerSimConfig config;
     config.MasterImage = Image("master.bin", Pattern(2048, 3));
     config.Faults.CutAfter[1] = 300;
-    Start(config);
+    Start(config, SHORT_TIMEOUTS);
     m_Driver.Read(ACTION_READ_MASTER, 0, 2048);
     ASSERT_TRUE(m_Driver.WaitUntilDone());
     const std::vector<Outcome> outcomes = m_Driver.Outcomes();
@@ -473,14 +479,14 @@ TEST_F(ParserTest, APortThatRefusesReportsStatus1BeforeTheCallReturns)
 class ParserDriverTest : public ParserTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(OpenPort("PARSERFAULT")); }
+    void SetUp() override { ASSERT_TRUE(OpenPort("PARSERFAULT", SHORT_TIMEOUTS)); }
 
     FaultSerialDevice m_Device{"PARSERFAULT"};
 };
 
 TEST_F(ParserDriverTest, AFrameNotSentInFullTimesOut)
 {
-    m_Device.ScriptWrite({.Count = 0, .DelayMs = TX_TOTAL});
+    m_Device.ScriptWrite({.Count = 0, .DelayMs = SHORT_TIMEOUTS.txTotal});
     m_Driver.Command({0, 4, ACTION_BLANKCHECK, 0});
     const Outcome outcome = m_Driver.Only();
     EXPECT_EQ(outcome.status, EXCHANGE_TIMEOUT);

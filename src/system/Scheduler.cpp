@@ -78,6 +78,8 @@ void c_System::RunScheduler()
         // The count is read afresh for every wait; entries below it are complete and never change.
         const DWORD count = m_EventCount.load(std::memory_order_acquire);
         const DWORD result = WaitForMultipleObjects(count, m_EventHandles, FALSE, m_WaitTimeOut);
+        // Reset before the stop test: a stop request set after the wait returned must not be lost.
+        ResetEvent(m_hControlEvent);
         if (m_StopRequested.load(std::memory_order_acquire))
             return;
         if (result == WAIT_FAILED)
@@ -86,7 +88,6 @@ void c_System::RunScheduler()
             m_hThread.store(nullptr, std::memory_order_release);
             return;
         }
-        ResetEvent(m_hControlEvent);
         const DWORD index = result - WAIT_OBJECT_0;
         if (result >= WAIT_OBJECT_0 && index >= 1 && index < count)
             m_EventCallbacks[index]->Execute(0, 0);
