@@ -2,15 +2,14 @@
 // object with their trace entries.
 #include "platform/Serial.h"
 #include "support/DebugFileCapture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,29 +28,6 @@ mode_t ModeOf(const std::string& path)
     stat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
-
-// Files may grow to limit bytes while it lives, as on a disk that is nearly full.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_Saved);
-        m_SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit reduced = m_Saved;
-        reduced.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &reduced);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_Saved);
-        std::signal(SIGXFSZ, m_SavedHandler);
-    }
-
-private:
-    rlimit m_Saved{};
-    void (*m_SavedHandler)(int);
-};
 
 class DiskFiles : public testing::Test
 {

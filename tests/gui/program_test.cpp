@@ -2,6 +2,7 @@
 // window as the close box does.
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +121,7 @@ class ProgramTest : public testing::Test
 protected:
     ProgramTest()
     {
-        m_Environment.Set("HOME", m_Folder.Path());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.File("config"));
-        m_Environment.Set("XDG_DATA_HOME", m_Folder.File("data"));
-        m_Environment.Set("XDG_CACHE_HOME", m_Folder.File("cache"));
+        PointUserFoldersInto(m_Environment, m_Folder);
         m_Environment.Set("QT_QPA_PLATFORM", "offscreen");
     }
 

@@ -12,6 +12,7 @@
 #include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -38,10 +39,7 @@ class WindowActionTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Environment.Set("HOME", m_Folder.Path());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.File("config"));
-        m_Environment.Set("XDG_DATA_HOME", m_Folder.File("data"));
-        m_Environment.Set("XDG_CACHE_HOME", m_Folder.File("cache"));
+        PointUserFoldersInto(m_Environment, m_Folder);
         SetProgramFolderOverride((m_Folder.Path() + "/").c_str());
         SetActiveBackend(&m_Backend);
     }

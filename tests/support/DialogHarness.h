@@ -9,6 +9,7 @@
 #include "framework/headless/HeadlessBackend.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "support/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,7 @@ public:
 
     DialogHarness() : m_Folder("eprom-app")
     {
-        m_Environment.Set("HOME", m_Folder.Path());
-        m_Environment.Set("XDG_CONFIG_HOME", m_Folder.File("config"));
-        m_Environment.Set("XDG_DATA_HOME", m_Folder.File("data"));
-        m_Environment.Set("XDG_CACHE_HOME", m_Folder.File("cache"));
+        PointUserFoldersInto(m_Environment, m_Folder);
         SetProgramFolderOverride((m_Folder.Path() + "/").c_str());
         SetActiveBackend(&m_Backend);
         m_Backend.SetMessageBoxHandler([](const RecordedMessageBox&) { return IDOK; });
