@@ -2,6 +2,7 @@
 // reaches the controls and the port.
 #include "support/DialogHarness.h"
 #include "support/PseudoTerminal.h"
+#include "support/SettingsFileText.h"
 
 #include "platform/Win32.h"
 
@@ -12,22 +13,12 @@
 
 namespace
 {
-const std::string HEADER =
-    "; EpromBurner.ini\r\n\r\n"
-    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
-    "(unidirectional)\r\n"
-    "; StopBits:  2,  1.5,  1\r\n"
-    "; Parity:    None, Even, Odd, Mark, Space\r\n"
-    "; Bitrate:   230400,115200,57600,38400,19200,9600,4800,2400,1200,600,300\r\n"
-    "; ByteSize:  7, 8\r\n"
-    "\r\n"
-    "; Only change these settings if you exactly know what you are doing !!!";
-
 // A new section goes to the end of the file and a new key right behind its section's header, so
 // the keys of the new Settings section stand in the reverse of their saving order.
 std::string SavedSettings(const std::string& documents, const std::string& type = "")
 {
-    return HEADER + "\r\n\r\n[Debug]\r\nDebugActive=FALSE\r\n\r\n\r\n[Settings]\r\nEpromType=" + type +
+    return SETTINGS_FILE_HEAD +
+           "\r\n\r\n[Debug]\r\nDebugActive=FALSE\r\n\r\n\r\n[Settings]\r\nEpromType=" + type +
            "\r\nFile=" + documents +
            "Eprom.dat\r\nStopBits=2\r\nParity=None\r\nHandShake=RTS+CTS\r\nByteSize=8\r\nBitrate=9600\r\n"
            "ComPort=\r\n";
@@ -45,7 +36,7 @@ protected:
 TEST_F(SettingsTest, TheFirstStartCreatesTheFileWithItsHeaderOnlyAndTheEndAddsEveryKey)
 {
     m_Harness.Open();
-    EXPECT_EQ(Ini(), HEADER);
+    EXPECT_EQ(Ini(), SETTINGS_FILE_HEAD);
     m_Harness.Close();
     EXPECT_EQ(Ini(), SavedSettings(Documents()));
 }
@@ -65,7 +56,7 @@ TEST_F(SettingsTest, NothingIsSavedForARequestWithoutActionOrType)
     m_Harness.Start();
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     ASSERT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"No Eprom type selected."});
-    EXPECT_EQ(Ini(), HEADER);
+    EXPECT_EQ(Ini(), SETTINGS_FILE_HEAD);
 }
 
 TEST_F(SettingsTest, OtherKeysSectionsAndCommentsStayAsTheyAre)

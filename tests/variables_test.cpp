@@ -1,5 +1,6 @@
 // The settings table: the dialog's nine settings in the settings file, switches, defaults, overflow.
 #include "support/DebugFileCapture.h"
+#include "support/SettingsFileText.h"
 #include "support/TempDir.h"
 #include "support/c_Ini.h"
 #include "support/c_Variables.h"
@@ -11,18 +12,6 @@
 
 namespace
 {
-const char* const COMMENT_BLOCK =
-    "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
-    "(unidirectional)\r\n"
-    "; StopBits:  2,  1.5,  1\r\n"
-    "; Parity:    None, Even, Odd, Mark, Space\r\n"
-    "; Bitrate:   230400,115200,57600,38400,19200,9600,4800,2400,1200,600,300\r\n"
-    "; ByteSize:  7, 8\r\n"
-    "\r\n"
-    "; Only change these settings if you exactly know what you are doing !!!";
-
-const std::string HEADER = std::string("; EpromBurner.ini\r\n\r\n") + COMMENT_BLOCK;
-
 // The dialog's settings, registered as the dialog registers them.
 struct DialogSettings
 {
@@ -51,13 +40,13 @@ protected:
     std::string m_Path = m_Dir.File("EpromBurner.ini");
     c_Ini m_Ini;
 
-    void Assign() { ASSERT_TRUE(m_Ini.AssignIniFile(m_Path.c_str(), COMMENT_BLOCK)); }
+    void Assign() { ASSERT_TRUE(m_Ini.AssignIniFile(m_Path.c_str(), SETTINGS_COMMENT_BLOCK)); }
 };
 
 TEST_F(SettingsFile, NineSettingsProduceTheFileByteForByte)
 {
     Assign();
-    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), HEADER);
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), SETTINGS_FILE_HEAD);
 
     DialogSettings settings(&m_Ini);
     ASSERT_TRUE(settings.variables.LoadAll());
@@ -65,19 +54,19 @@ TEST_F(SettingsFile, NineSettingsProduceTheFileByteForByte)
     EXPECT_EQ(settings.bitrate, "9600");
     EXPECT_EQ(settings.handShake, "RTS+CTS");
     EXPECT_EQ(settings.file, "/home/user/Documents/Eprom.dat");
-    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), HEADER) << "loading writes nothing";
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), SETTINGS_FILE_HEAD) << "loading writes nothing";
 
     ASSERT_TRUE(settings.variables.SaveAll());
-    const std::string saved = HEADER + "\r\n\r\n[Debug]\r\nDebugActive=FALSE\r\n"
-                                       "\r\n\r\n[Settings]\r\n"
-                                       "EpromType=\r\n"
-                                       "File=/home/user/Documents/Eprom.dat\r\n"
-                                       "StopBits=2\r\n"
-                                       "Parity=None\r\n"
-                                       "HandShake=RTS+CTS\r\n"
-                                       "ByteSize=8\r\n"
-                                       "Bitrate=9600\r\n"
-                                       "ComPort=\r\n";
+    const std::string saved = SETTINGS_FILE_HEAD + "\r\n\r\n[Debug]\r\nDebugActive=FALSE\r\n"
+                                                   "\r\n\r\n[Settings]\r\n"
+                                                   "EpromType=\r\n"
+                                                   "File=/home/user/Documents/Eprom.dat\r\n"
+                                                   "StopBits=2\r\n"
+                                                   "Parity=None\r\n"
+                                                   "HandShake=RTS+CTS\r\n"
+                                                   "ByteSize=8\r\n"
+                                                   "Bitrate=9600\r\n"
+                                                   "ComPort=\r\n";
     EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), saved);
 
     settings.debugActive = TRUE;
@@ -91,7 +80,7 @@ TEST_F(SettingsFile, NineSettingsProduceTheFileByteForByte)
     EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), changed);
 
     c_Ini again;
-    ASSERT_TRUE(again.AssignIniFile(m_Path.c_str(), COMMENT_BLOCK));
+    ASSERT_TRUE(again.AssignIniFile(m_Path.c_str(), SETTINGS_COMMENT_BLOCK));
     DialogSettings reloaded(&again);
     ASSERT_TRUE(reloaded.variables.LoadAll());
     EXPECT_EQ(reloaded.debugActive, TRUE);
