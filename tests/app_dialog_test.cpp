@@ -136,6 +136,8 @@ const Refusal REFUSALS[] = {
      "The specified file could not be opened.", IDC_EDIT_FILE},
     {"save onto a folder", IDC_RADIO_COPY_SAVE, TYPE_2716, "folder", "<folder>", nullptr,
      "The specified file could not be opened.", IDC_EDIT_FILE},
+    {"save with an empty path", IDC_RADIO_MASTER_SAVE, TYPE_2716, "", nullptr, nullptr,
+     "The specified file could not be opened.", IDC_EDIT_FILE},
     {"blank check with an empty path", IDC_RADIO_BLANKCHECK, TYPE_2716, "", nullptr, nullptr,
      "No port selected.", 0},
     {"erase needs no file either", IDC_RADIO_ERASE, "2816", "missing/x", nullptr, nullptr,

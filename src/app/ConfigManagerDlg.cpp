@@ -349,11 +349,12 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         }
         return true;
     }
-    // The old file stays as it is until the new one is complete; a folder or a read-only file
-    // cannot be replaced.
+    // The old file stays as it is until the new one is complete; a path without a file name, a
+    // folder or a read-only file cannot be replaced.
     const DWORD attributes = GetFileAttributesA(m_File);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    if (GetFileNamePart(m_File).IsEmpty() ||
+        (attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0))
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
@@ -371,13 +372,10 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
 
 bool CConfigManagerDlg::CommitSaveFile()
 {
-    FlushFileBuffers(m_hFile);
+    // A new file whose bytes may not all be on the disk must not take the old one's place.
+    const bool flushed = FlushFileBuffers(m_hFile) != FALSE;
     g_System.CloseFile(&m_hFile);
-    // An existing file keeps its permissions and owner.
-    const bool replaced =
-        (g_System.FileExists(m_SaveTarget)
-             ? ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
-             : MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_WRITE_THROUGH)) != FALSE;
+    const bool replaced = flushed && MoveSaveFileOverTarget();
     if (!replaced)
     {
         m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
@@ -387,6 +385,15 @@ bool CConfigManagerDlg::CommitSaveFile()
     m_SaveFile.Empty();
     m_SaveTarget.Empty();
     return replaced;
+}
+
+bool CConfigManagerDlg::MoveSaveFileOverTarget()
+{
+    // An existing file keeps its permissions and owner.
+    if (g_System.FileExists(m_SaveTarget))
+        return ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) !=
+               FALSE;
+    return MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 void CConfigManagerDlg::DiscardSaveFile()

@@ -126,6 +126,7 @@ private:
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool CommitSaveFile();
+    bool MoveSaveFileOverTarget();
     void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     void StopRunningAction();
