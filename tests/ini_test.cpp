@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -80,6 +82,21 @@ TEST_F(IniFile, CaseFoldsAsciiLettersOnly)
     EXPECT_EQ(Read("S", "\xE4rger"), "1");
     EXPECT_EQ(Read("S", "\xC4RGER", false), "");
     EXPECT_EQ(Read("s", "\xE4RGER"), "1");
+}
+
+// The program may run in the user's locale; in a Latin-1 one the C library folds umlauts too.
+TEST_F(IniFile, CaseFoldsAsciiLettersOnlyInALatin1Locale)
+{
+    TempDir locales{"eprom-locale"};
+    const std::string build =
+        "localedef -i de_DE -f ISO-8859-1 '" + locales.File("de_DE.ISO-8859-1") + "' >/dev/null 2>&1";
+    setenv("LOCPATH", locales.Path().c_str(), 1);
+    if (std::system(build.c_str()) != 0 || std::setlocale(LC_ALL, "de_DE.ISO-8859-1") == nullptr)
+        GTEST_SKIP() << "no Latin-1 locale can be made here";
+    Load("[S]\r\n\xE4rger=1\r\n");
+    EXPECT_EQ(Read("S", "\xC4RGER", false), "");
+    EXPECT_EQ(Read("S", "\xE4RGER"), "1");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(IniFile, WritesInThePlacesTheFormatDefines)

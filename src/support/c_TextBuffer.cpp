@@ -4,7 +4,6 @@
 #include "system/c_System.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace
@@ -22,9 +21,11 @@ bool IsWordEnd(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '=' || c == '\0';
 }
 
+// Only a-z fold, whatever locale the program runs in: the settings file is code page 1252, and a
+// Latin-1 locale would fold its umlauts as well.
 char UpperCase(char c)
 {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 } // namespace
 
