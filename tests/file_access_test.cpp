@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -409,7 +410,16 @@ protected:
     std::string m_Text = m_Dir.File("EpromBurner.ini");
 
     // Nothing of a replacement stays in the folder.
-    void ExpectOnlyTheTarget() { EXPECT_FALSE(m_Dir.Exists(".EpromBurner.ini.new")); }
+    void ExpectOnlyTheTarget(std::vector<std::string> others = {})
+    {
+        others.push_back("EpromBurner.ini");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(others.begin(), others.end());
+        EXPECT_EQ(names, others);
+    }
 };
 
 TEST_F(TextFiles, EmptyTextMakesAnEmptyFile)
@@ -435,6 +445,17 @@ TEST_F(TextFiles, TextReplacesTheFileInOneStep)
     ExpectOnlyTheTarget();
     EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "WriteTextFile"),
               (std::vector<std::string>{m_Text}));
+}
+
+// Another copy of the program may be writing the same file at the same time.
+TEST_F(TextFiles, AnotherWritersReplacementIsLeftAlone)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    ASSERT_TRUE(m_Dir.Write(".EpromBurner.ini.new", "half of another"));
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "new text");
+    EXPECT_EQ(m_Dir.Read(".EpromBurner.ini.new"), "half of another");
+    ExpectOnlyTheTarget({".EpromBurner.ini.new"});
 }
 
 TEST_F(TextFiles, ReplacedFileKeepsItsPermissions)

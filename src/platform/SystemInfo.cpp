@@ -75,3 +75,8 @@ DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size)
     buffer[length] = '\0';
     return static_cast<DWORD>(length);
 }
+
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
+}

@@ -26,3 +26,6 @@ BOOL GetForeignSystemName(char* buffer, DWORD size);
 
 // The program file's full path; returns its length, or size with ERROR_INSUFFICIENT_BUFFER when cut.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// The number of the running process, unique among the processes running at the same time.
+DWORD GetCurrentProcessId();

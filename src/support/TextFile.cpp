@@ -14,9 +14,14 @@ bool IsReadOnlyFile(CString path)
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// The replacement's name is this process's own: another running copy of the program that writes
+// the same file at the same time must neither remove nor rename the other's half-written text.
 CString ReplacementPath(CString path)
 {
-    return GetFolderPart(path) + "." + GetFileNamePart(path) + ".new";
+    CString name;
+    name.Format(".%s.%u.new", static_cast<const char*>(GetFileNamePart(path)),
+                static_cast<unsigned>(::GetCurrentProcessId()));
+    return GetFolderPart(path) + name;
 }
 
 void ReportRefusal(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
