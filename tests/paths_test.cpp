@@ -140,6 +140,13 @@ TEST_F(DocumentsFolder, ComesFromTheUserDirsFile)
     EXPECT_EQ(Folder(), CString(m_Home.Path() + "/Meine Dokumente/"));
 }
 
+TEST_F(DocumentsFolder, LaterAssignmentWinsAsInTheShell)
+{
+    WriteUserDirs("XDG_DOCUMENTS_DIR=\"$HOME/Old\"\n"
+                  "XDG_DOCUMENTS_DIR=\"$HOME/New\"\n");
+    EXPECT_EQ(Folder(), CString(m_Home.Path() + "/New/"));
+}
+
 TEST_F(DocumentsFolder, TakesAnAbsoluteFolderWithEscapes)
 {
     WriteUserDirs("XDG_DOCUMENTS_DIR=\"/srv/docs \\\"quoted\\\"\"\n");

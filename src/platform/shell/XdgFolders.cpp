@@ -49,6 +49,8 @@ std::string DocumentsFolder()
     std::ifstream dirs(XdgFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=";
+    // The file is a shell script to the other readers of it: a later assignment wins.
+    std::string folder = home;
     while (std::getline(dirs, line))
     {
         const size_t first = line.find_first_not_of(" \t");
@@ -58,8 +60,8 @@ std::string DocumentsFolder()
             quoted.erase(quoted.find_last_not_of(" \t\r") + 1);
             const std::string value = UserDirValue(quoted, home);
             if (!value.empty())
-                return value;
+                folder = value;
         }
     }
-    return home;
+    return folder;
 }
