@@ -393,7 +393,8 @@ bool CConfigManagerDlg::MoveSaveFileOverTarget()
     if (g_System.FileExists(m_SaveTarget))
         return ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) !=
                FALSE;
-    return MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_WRITE_THROUGH) != FALSE;
+    // A plain rename: a rename that refuses to replace fails on some network file systems.
+    return MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 void CConfigManagerDlg::DiscardSaveFile()
