@@ -265,6 +265,42 @@ TEST_F(ActionTest, Only2816IsErased)
     EXPECT_TRUE(SameBytes(Read("copy.bin"), std::string(2048, '\xFF')));
 }
 
+// A result code below 128 is shown but lets the read go on, even one without a text of its own;
+// a code with bit 7 set ends it, whatever its text.
+TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
+{
+    const std::string unknown = "Unknown error code from burner.";
+    const std::string chip = RandomImage(2048, 8);
+    Write("master.bin", chip);
+    struct Case
+    {
+        unsigned code;
+        std::vector<std::string> texts;
+        std::string file;
+    };
+    const Case cases[] = {
+        {2,
+         {"Sending command...", OK_TEXT, "Reading data  0%", unknown, "Reading data  25%", OK_TEXT,
+          "Reading data  50%", OK_TEXT, "Reading data  75%", SAVED_TEXT},
+         chip},
+        {128, {"Sending command...", OK_TEXT, "Reading data  0%", unknown}, "the previous image"},
+    };
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.code);
+        Write("image.bin", "the previous image");
+        BurnerSimConfig config;
+        config.Faults.Result[1] = item.code;
+        StartBurner(config);
+        RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+        EXPECT_EQ(m_Harness.StatusTexts(), item.texts);
+        EXPECT_TRUE(SameBytes(Read("image.bin"), item.file));
+        EXPECT_FALSE(g_Port.IsOpen());
+        m_Harness.Close();
+        m_Sim->Stop();
+    }
+}
+
 // The fourth block of a save does not come: the time-out ends the action, and the file that was
 // there before is left as it was.
 TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
