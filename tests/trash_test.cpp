@@ -138,6 +138,18 @@ TEST_F(RecycleBin, ReadOnlyFileIsRecycled)
     EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm"), "x");
 }
 
+// A data folder that is a link to another folder, as some users keep theirs, holds the trash too.
+TEST_F(RecycleBin, TrashIsMadeInsideALinkedDataFolder)
+{
+    const std::string linked = m_Dir.File("linked-data");
+    ASSERT_EQ(symlink(m_Data.Path().c_str(), linked.c_str()), 0);
+    m_Environment.Set("XDG_DATA_HOME", linked);
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("old.htm").c_str()));
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm"), "x");
+    EXPECT_EQ(ParseRecord(Record(m_Trash, "old.htm")).path, m_Dir.File("old.htm"));
+}
+
 TEST_F(RecycleBin, HomeTrashIsTheDefault)
 {
     m_Environment.Unset("XDG_DATA_HOME");

@@ -22,13 +22,14 @@ bool IsOwnFolder(const std::string& path)
     return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
 }
 
-// Makes path and the folders above it that are missing, each for the user alone.
+// Makes path and the folders above it that are missing, each for the user alone. A folder on the
+// way may be a link to a folder (a linked data folder); a shared trash is checked before it comes here.
 bool MakeFolders(const std::string& path)
 {
     struct stat status
     {
     };
-    if (lstat(path.c_str(), &status) == 0)
+    if (stat(path.c_str(), &status) == 0)
         return S_ISDIR(status.st_mode);
     const size_t separator = path.rfind('/');
     if (separator != std::string::npos && separator > 0 && !MakeFolders(path.substr(0, separator)))
