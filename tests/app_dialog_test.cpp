@@ -215,7 +215,7 @@ TEST_F(DialogTest, ARefusedSaveLeavesTheOldFileUntouched)
     m_Harness.Run(IDC_RADIO_MASTER_SAVE);
     EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
     EXPECT_EQ(m_Harness.Folder().Read("image.bin"), "the previous image");
-    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
 
     m_Harness.TypeFile(m_Harness.Folder().File("locked.bin"));
     m_Harness.Run(IDC_RADIO_COPY_SAVE);

@@ -7,6 +7,7 @@
 
 #include "BurnerSim.h"
 #include "burner/EpromTypes.h"
+#include "platform/Win32.h"
 #include "port/c_Port.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForB
     EXPECT_EQ(std::filesystem::status(DataFile()).permissions(), permissions);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
     EXPECT_FALSE(g_Port.IsOpen());
-    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
 }
 
 // Every type, from either socket: the whole chip arrives byte for byte, and a compare counts the
@@ -315,7 +316,7 @@ TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
     std::vector<std::string> expected = ReadingTexts({0, 25, 50}, TIMEOUT_TEXT);
     EXPECT_EQ(m_Harness.StatusTexts(), expected);
     EXPECT_TRUE(SameBytes(Read("image.bin"), "the previous image"));
-    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
 }
 
@@ -379,7 +380,27 @@ TEST_F(ActionTest, ASaveThatCannotBeWrittenInFullKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(m_Harness.StatusTexts().back(), "");
     EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"Error writing the specified file."});
     EXPECT_EQ(Read("image.bin"), "the previous image");
-    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
+}
+
+// Another running copy of the program that saves to the same file keeps its unfinished file
+// beside the target: a save neither removes that file nor puts it in the target's place.
+TEST_F(ActionTest, ASaveLeavesTheUnfinishedFilesOfOtherCopiesAlone)
+{
+    const std::string chip = RandomImage(2048, 9);
+    Write("master.bin", chip);
+    const std::vector<std::string> others = {".image.bin.EpromBurner-save",
+                                             ".image.bin." + std::to_string(GetCurrentProcessId() + 1) +
+                                                 ".EpromBurner-save"};
+    for (const std::string& other : others)
+        Write(other, "another copy's unfinished image");
+    StartBurner();
+    RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+
+    EXPECT_EQ(m_Harness.Status(), SAVED_TEXT);
+    EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
+    for (const std::string& other : others)
+        EXPECT_EQ(Read(other), "another copy's unfinished image") << other;
 }
 
 TEST_F(ActionTest, ABusyPortIsRefused)
@@ -426,7 +447,7 @@ TEST_F(ActionTest, ClosingWhileAnActionRunsEndsItFirst)
 
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Harness.Folder().Exists("image.bin"));
-    EXPECT_FALSE(m_Harness.Folder().Exists(".image.bin.EpromBurner-save"));
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
 
     m_Harness.Open();
     RestartBurner();

@@ -30,8 +30,16 @@ constexpr const char* INI_HEADER_COMMENT =
     "\r\n"
     "; Only change these settings if you exactly know what you are doing !!!";
 
-// A save is written under this name beside the target until it is complete.
-constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
+// A save is written beside its target, under a name of this process's own, until it is complete:
+// another running copy of the program that saves to the same file must neither remove nor rename
+// the other's unfinished image.
+CString SaveFilePath(const CString& target)
+{
+    CString name;
+    name.Format(".%s.%u.EpromBurner-save", static_cast<const char*>(GetFileNamePart(target)),
+                static_cast<unsigned>(GetCurrentProcessId()));
+    return GetFolderPart(target) + name;
+}
 
 bool IsBurn(int action)
 {
@@ -360,7 +368,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         return false;
     }
     m_SaveTarget = m_File;
-    m_SaveFile = GetFolderPart(m_File) + "." + GetFileNamePart(m_File) + SAVE_FILE_SUFFIX;
+    m_SaveFile = SaveFilePath(m_File);
     m_hFile = g_System.OpenFile(m_SaveFile, false);
     if (m_hFile == nullptr)
     {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,18 @@ public:
         for (const RecordedMessageBox& box : m_Backend.MessageBoxes())
             texts.push_back(box.text);
         return texts;
+    }
+
+    // True when a save left a file of its own (named for the target and the process) in the
+    // test's folder.
+    bool SaveFileLeft() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Path()))
+        {
+            if (entry.path().filename().string().ends_with(".EpromBurner-save"))
+                return true;
+        }
+        return false;
     }
 
 private:
