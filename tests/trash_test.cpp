@@ -1,4 +1,5 @@
 // The recycle bin: files moved into the freedesktop.org trash, restorable from their records.
+#include "platform/shell/Trash.h"
 #include "support/DebugFileCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -6,12 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <regex>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -148,6 +156,42 @@ TEST_F(RecycleBin, TrashIsMadeInsideALinkedDataFolder)
     EXPECT_TRUE(g_System.RemoveFile(m_Dir.File("old.htm").c_str()));
     EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm"), "x");
     EXPECT_EQ(ParseRecord(Record(m_Trash, "old.htm")).path, m_Dir.File("old.htm"));
+}
+
+// Makes renameat2 fail on the calling thread alone, as NFS and CIFS answer its RENAME_NOREPLACE.
+bool RenameFlagsRefusedOnThisThread()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(RecycleBin, FileSystemWithoutNoReplaceRenamesStillTakesTheFile)
+{
+    ASSERT_TRUE(m_Data.Write("Trash/files/old.htm", "an earlier file"));
+    ASSERT_TRUE(m_Dir.Write("old.htm", "x"));
+    bool filtered = false;
+    bool moved = false;
+    std::thread(
+        [&]
+        {
+            filtered = RenameFlagsRefusedOnThisThread();
+            moved = filtered && MoveToTrash(m_Dir.File("old.htm"));
+        })
+        .join();
+    if (!filtered)
+        GTEST_SKIP() << "no seccomp filter can be set here";
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(m_Dir.Exists("old.htm"));
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm"), "an earlier file");
+    EXPECT_EQ(TempDirRead(m_Trash + "/files/old.htm.2"), "x");
+    EXPECT_EQ(ParseRecord(Record(m_Trash, "old.htm.2")).path, m_Dir.File("old.htm"));
 }
 
 TEST_F(RecycleBin, HomeTrashIsTheDefault)

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Handles.h"
 #include "platform/files/DiskFile.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/files/ShareTable.h"
 #include "platform/serial/SerialDevice.h"
 
@@ -338,9 +339,8 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags)
         if (!MayRemove(replaced))
             return FALSE;
     }
-    const int result = (flags & MOVEFILE_REPLACE_EXISTING)
-                           ? rename(existing, target)
-                           : renameat2(AT_FDCWD, existing, AT_FDCWD, target, RENAME_NOREPLACE);
+    const int result =
+        (flags & MOVEFILE_REPLACE_EXISTING) ? rename(existing, target) : RenameNoReplace(existing, target);
     return Renamed(result, target, (flags & MOVEFILE_WRITE_THROUGH) != 0);
 }
 

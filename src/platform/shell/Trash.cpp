@@ -1,5 +1,6 @@
 #include "platform/shell/Trash.h"
 
+#include "platform/files/RenameNoReplace.h"
 #include "platform/shell/XdgFolders.h"
 
 #include <cerrno>
@@ -127,7 +128,7 @@ TrashResult MoveUnderName(const std::string& trash, const std::string& name, con
     if (reserved != TrashResult::Moved)
         return reserved;
     const std::string target = trash + "/files/" + name;
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (RenameNoReplace(path.c_str(), target.c_str()) == 0)
         return TrashResult::Moved;
     const int error = errno;
     unlink(RecordPath(trash, name).c_str());
