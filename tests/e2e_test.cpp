@@ -85,6 +85,21 @@ protected:
         m_Harness.Run(radioId);
     }
 
+    // Starts a save from a burner that answers slowly and returns once the first block is asked
+    // for, while the action runs.
+    void StartSlowSaveFromMaster(const EpromType& type)
+    {
+        BurnerSimConfig config;
+        config.Faults.Delay = std::chrono::milliseconds(100);
+        StartBurner(config);
+        m_Harness.SelectType(type.ComboText);
+        m_Harness.TypeFile(DataFile());
+        ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_MASTER_SAVE));
+        ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+        ASSERT_TRUE(m_Harness.Backend().WaitFor([this] { return m_Harness.Status() == "Reading data  0%"; },
+                                                std::chrono::seconds(10)));
+    }
+
     DialogHarness m_Harness;
     std::unique_ptr<BurnerSim> m_Sim;
 };
@@ -383,6 +398,23 @@ TEST_F(ActionTest, ASaveThatCannotBeWrittenInFullKeepsTheOldFileAndSaysSo)
     EXPECT_FALSE(m_Harness.SaveFileLeft());
 }
 
+// The old file turns read-only while the chip is read: the new image cannot take its place, so
+// the save fails as a short write does, and both files stay as they were before.
+TEST_F(ActionTest, ASaveThatCannotReplaceTheOldFileKeepsItAndSaysSo)
+{
+    Write("master.bin", RandomImage(2048, 10));
+    Write("image.bin", "the previous image");
+    ASSERT_NO_FATAL_FAILURE(StartSlowSaveFromMaster(TypeNamed("2716")));
+    ASSERT_TRUE(SetFileAttributesA(DataFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
+
+    EXPECT_EQ(m_Harness.Status(), "");
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"Error writing the specified file."});
+    EXPECT_EQ(Read("image.bin"), "the previous image");
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
+    EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
+}
+
 // Another running copy of the program that saves to the same file keeps its unfinished file
 // beside the target: a save neither removes that file nor puts it in the target's place.
 TEST_F(ActionTest, ASaveLeavesTheUnfinishedFilesOfOtherCopiesAlone)
@@ -434,15 +466,7 @@ TEST_F(ActionTest, SettingsThatThePortRefusesAreReportedWhenTheActionStarts)
 TEST_F(ActionTest, ClosingWhileAnActionRunsEndsItFirst)
 {
     Write("master.bin", RandomImage(32768, 7));
-    BurnerSimConfig config;
-    config.Faults.Delay = std::chrono::milliseconds(100);
-    StartBurner(config);
-    m_Harness.SelectType(TypeNamed("27256").ComboText);
-    m_Harness.TypeFile(DataFile());
-    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_MASTER_SAVE));
-    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
-    ASSERT_TRUE(m_Harness.Backend().WaitFor([this] { return m_Harness.Status() == "Reading data  0%"; },
-                                            std::chrono::seconds(10)));
+    ASSERT_NO_FATAL_FAILURE(StartSlowSaveFromMaster(TypeNamed("27256")));
     m_Harness.Close();
 
     EXPECT_FALSE(g_Port.IsOpen());

@@ -382,12 +382,14 @@ bool CConfigManagerDlg::CommitSaveFile()
 {
     // A new file whose bytes may not all be on the disk must not take the old one's place.
     const bool flushed = FlushFileBuffers(m_hFile) != FALSE;
+    const DWORD flushError = GetLastError();
     g_System.CloseFile(&m_hFile);
     const bool replaced = flushed && MoveSaveFileOverTarget();
     if (!replaced)
     {
         m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
-        g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass, 0);
+        g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass,
+                               flushed ? GetLastError() : flushError);
         DeleteFileA(m_SaveFile);
     }
     m_SaveFile.Empty();
