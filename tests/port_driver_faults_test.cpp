@@ -208,7 +208,8 @@ TEST_F(PortDriverFaultTest, SecondSendWhileOneRunsClosesThePortAndTheFirstCallsN
     TransferRecorder first("ComandSent", false);
     ASSERT_TRUE(g_Port.SendBlock(8, m_Frame, &first.Callback, false));
     ASSERT_TRUE(m_Device.WaitForPendingWrite());
-    EXPECT_FALSE(g_Port.SendBlock(8, m_Frame, &first.Callback, false));
+    // The busy check comes before the check of the shielding request.
+    EXPECT_FALSE(g_Port.SendBlock(8, m_Frame, &first.Callback, true));
     EXPECT_FALSE(g_Port.IsOpen());
     PassSchedulerBarrier();
     EXPECT_TRUE(first.Completions().empty());

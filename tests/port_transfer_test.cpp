@@ -280,7 +280,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TransferRefusal{"RecvNegative", false, -5, true, false, false, false,
                                     "Die Zahl der zu lesenden Zeichen kann nicht Null sein !"},
                     TransferRefusal{"RecvUnconfigured", false, 8, false, false, false, false,
-                                    "Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden."}),
+                                    "Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden."},
+                    // Where several checks fail, the first in line names the fault.
+                    TransferRefusal{"SendUnsetCallbackBeforeNothing", true, 0, false, true, false, true,
+                                    "Die Callback Funktion wurde nicht initialisiert !!!"},
+                    TransferRefusal{"SendNothingBeforeUnconfigured", true, 0, false, false, false, true,
+                                    "Die Zahl der zu sendenden Zeichen kann nicht Null sein !"},
+                    TransferRefusal{"SendUnconfiguredBeforeDleShielded", true, 8, false, false, false, true,
+                                    "Nach dem Öffnen des Ports muß erst ConfigPort() aufgerufen werden."},
+                    TransferRefusal{"RecvNoCallbackBeforeNothing", false, 0, false, false, true, false,
+                                    "Es muß eine Callback Funktion angegeben werden !"},
+                    TransferRefusal{"RecvUnsetCallbackBeforeNothing", false, 0, false, true, false, false,
+                                    "Die Callback Funktion wurde nicht initialisiert !!!"},
+                    TransferRefusal{"RecvNothingBeforeUnconfigured", false, 0, false, false, false, false,
+                                    "Die Zahl der zu lesenden Zeichen kann nicht Null sein !"}),
     CaseName());
 
 TEST(PortClosedTransferTest, ClosedPortRefusesWithoutClosingAgain)
