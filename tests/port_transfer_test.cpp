@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <regex>
 
 namespace
@@ -201,6 +204,67 @@ TEST_F(PortTransferTest, CallbackMayCloseThePortAndTheNextOpenWorks)
     ASSERT_TRUE(m_Terminal.Send("ok"));
     ASSERT_TRUE(received.WaitForCompletions(1));
     EXPECT_EQ(received.Completions()[0].bytes, std::string("ok") + '\0');
+}
+
+// Starts the next receive from each completion, as the burner protocol chains its exchanges.
+class ChainedReceiver
+{
+public:
+    ChainedReceiver() { m_Callback.Set(this, &ChainedReceiver::OnCompletion, "AnswerRecvd", CLASS_PARSER); }
+
+    bool Start() { return g_Port.RecvBlock(BLOCK, m_Buffer, &m_Callback); }
+
+    bool OnCompletion(int, INT_PTR)
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            ++m_Completions;
+        }
+        m_Changed.notify_all();
+        Start();
+        return true;
+    }
+
+    bool WaitForCompletions(int count)
+    {
+        std::unique_lock lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Completions >= count; });
+    }
+
+    int Completions()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Completions;
+    }
+
+    static constexpr int BLOCK = 4;
+
+private:
+    c_Callback<ChainedReceiver> m_Callback;
+    BYTE m_Buffer[BLOCK + 1] = {};
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_Completions = 0;
+};
+
+// The window closes the port while the scheduler thread completes and restarts receives.
+TEST_F(PortTransferTest, CloseFromTheOtherThreadWhileReceivesChainEndsThem)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        ChainedReceiver receiver;
+        ASSERT_TRUE(receiver.Start());
+        ASSERT_TRUE(m_Terminal.Send(std::string(64 * ChainedReceiver::BLOCK, 'x')));
+        ASSERT_TRUE(receiver.WaitForCompletions(round % 8 + 1));
+        g_Port.ClosePort();
+        PassSchedulerBarrier();
+        const int completions = receiver.Completions();
+        EXPECT_FALSE(g_Port.IsOpen());
+        PassSchedulerBarrier();
+        EXPECT_EQ(receiver.Completions(), completions);
+        ASSERT_TRUE(OpenConfiguredPort(m_Terminal.SlaveName(), 200, 5000, 5000));
+        m_Terminal.ReceiveAvailable();
+    }
 }
 
 TEST_F(PortTransferTest, SecondReceiveWhileOneRunsClosesThePort)
