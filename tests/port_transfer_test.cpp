@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <regex>
 
 namespace
@@ -206,62 +203,55 @@ TEST_F(PortTransferTest, CallbackMayCloseThePortAndTheNextOpenWorks)
     EXPECT_EQ(received.Completions()[0].bytes, std::string("ok") + '\0');
 }
 
-// Starts the next receive from each completion, as the burner protocol chains its exchanges.
+// Starts the next receive from each completion, as the burner protocol chains its exchanges, and
+// ends with closing the port at a given completion, as the dialog ends an action.
 class ChainedReceiver
 {
 public:
-    ChainedReceiver() { m_Callback.Set(this, &ChainedReceiver::OnCompletion, "AnswerRecvd", CLASS_PARSER); }
+    explicit ChainedReceiver(size_t closeAt) : m_CloseAt(closeAt)
+    {
+        m_Callback.Set(this, &ChainedReceiver::OnCompletion, "AnswerRecvd", CLASS_PARSER);
+    }
 
     bool Start() { return g_Port.RecvBlock(BLOCK, m_Buffer, &m_Callback); }
 
-    bool OnCompletion(int, INT_PTR)
+    bool OnCompletion(int value, INT_PTR)
     {
-        {
-            std::lock_guard lock(m_Mutex);
-            ++m_Completions;
-        }
-        m_Changed.notify_all();
-        Start();
+        m_Recorder.OnCompletion(value, 0);
+        if (++m_Count == m_CloseAt)
+            g_Port.ClosePort();
+        else
+            Start();
         return true;
     }
 
-    bool WaitForCompletions(int count)
-    {
-        std::unique_lock lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Completions >= count; });
-    }
-
-    int Completions()
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_Completions;
-    }
-
     static constexpr int BLOCK = 4;
+    TransferRecorder m_Recorder{"Recorder", false};
 
 private:
     c_Callback<ChainedReceiver> m_Callback;
     BYTE m_Buffer[BLOCK + 1] = {};
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Completions = 0;
+    size_t m_CloseAt;
+    size_t m_Count = 0;
 };
 
-// The window closes the port while the scheduler thread completes and restarts receives.
+// The window closes the port while the scheduler thread completes and restarts receives, and in
+// every other round while a completion callback closes it too.
 TEST_F(PortTransferTest, CloseFromTheOtherThreadWhileReceivesChainEndsThem)
 {
-    for (int round = 0; round < 20; ++round)
+    for (size_t round = 0; round < 20; ++round)
     {
-        ChainedReceiver receiver;
+        const size_t completionsBeforeClose = round % 8 + 1;
+        ChainedReceiver receiver(round % 2 == 0 ? completionsBeforeClose : 0);
         ASSERT_TRUE(receiver.Start());
         ASSERT_TRUE(m_Terminal.Send(std::string(64 * ChainedReceiver::BLOCK, 'x')));
-        ASSERT_TRUE(receiver.WaitForCompletions(round % 8 + 1));
+        ASSERT_TRUE(receiver.m_Recorder.WaitForCompletions(completionsBeforeClose));
         g_Port.ClosePort();
         PassSchedulerBarrier();
-        const int completions = receiver.Completions();
+        const size_t completions = receiver.m_Recorder.Completions().size();
         EXPECT_FALSE(g_Port.IsOpen());
         PassSchedulerBarrier();
-        EXPECT_EQ(receiver.Completions(), completions);
+        EXPECT_EQ(receiver.m_Recorder.Completions().size(), completions);
         ASSERT_TRUE(OpenConfiguredPort(m_Terminal.SlaveName(), 200, 5000, 5000));
         m_Terminal.ReceiveAvailable();
     }
