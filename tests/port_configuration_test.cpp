@@ -1,4 +1,5 @@
 // Port configuration: line settings from text into the DCB and onto the line, and the time-outs.
+#include "platform/Files.h"
 #include "platform/serial/FaultSerialDevice.h"
 #include "platform/serial/TermiosSettings.h"
 #include "support/DebugFileCapture.h"
@@ -239,6 +240,40 @@ INSTANTIATE_TEST_SUITE_P(Names, PortRefusedSettingTest,
                                          Refusal{"BlankAfterParity", "OFF", "1", "odd ", "SetUartConfig",
                                                  "Setzen auf Parität \"ODD \" nicht möglich !"}),
                          CaseName());
+
+// The fields of the DCB that the line settings do not name keep what the driver reported at open.
+TEST_F(PortConfigurationTest, FieldsThatNoSettingNamesKeepTheDriversValues)
+{
+    FaultSerialDevice device("COM3");
+    {
+        const HANDLE other = CreateFileA("\\\\.\\COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        COMMCONFIG config{};
+        DWORD size = sizeof config;
+        ASSERT_TRUE(GetCommConfig(other, &config, &size));
+        config.dcb.fNull = 1;
+        config.dcb.fErrorChar = 1;
+        config.dcb.ErrorChar = '?';
+        config.dcb.EofChar = 26;
+        config.dcb.EvtChar = '\n';
+        ASSERT_TRUE(SetCommConfig(other, &config, size));
+        CloseHandle(other);
+    }
+    ASSERT_TRUE(g_Port.OpenPort("COM3"));
+    PortSettings settings = LineSettings("SOFTBIDIR", "2400", "2", "odd");
+    ASSERT_TRUE(g_Port.ConfigPort(settings));
+    const DCB dcb = device.State();
+    EXPECT_EQ(dcb.fBinary, 1u);
+    EXPECT_EQ(dcb.fNull, 1u);
+    EXPECT_EQ(dcb.fErrorChar, 1u);
+    EXPECT_EQ(dcb.ErrorChar, '?');
+    EXPECT_EQ(dcb.EofChar, 26);
+    EXPECT_EQ(dcb.EvtChar, '\n');
+    EXPECT_EQ(dcb.BaudRate, 2400u);
+    EXPECT_EQ(dcb.Parity, ODDPARITY);
+    EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+}
 
 TEST_F(PortConfigurationTest, RefusalKeepsAnEarlierConfiguration)
 {
