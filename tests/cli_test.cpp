@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -53,6 +56,23 @@ protected:
 
     Outcome Run(const std::vector<std::string>& arguments) const
     {
+        const std::string outPath = m_Folder.File("stdout.txt");
+        const std::string errPath = m_Folder.File("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Outcome outcome;
+        outcome.status = Wait(Spawn(arguments, actions));
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.out = m_Folder.Read("stdout.txt");
+        outcome.err = m_Folder.Read("stderr.txt");
+        return outcome;
+    }
+
+    // Starts the program with the test's folders as home, cache, configuration and data folders.
+    pid_t Spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t& actions) const
+    {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
         {
@@ -75,25 +95,19 @@ protected:
         for (std::string& text : environment)
             envp.push_back(text.data());
         envp.push_back(nullptr);
-
-        const std::string outPath = m_Folder.File("stdout.txt");
-        const std::string errPath = m_Folder.File("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t child = 0;
-        Outcome outcome;
-        if (posix_spawn(&child, m_Program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-        {
-            int status = 0;
-            waitpid(child, &status, 0);
-            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = m_Folder.Read("stdout.txt");
-        outcome.err = m_Folder.Read("stderr.txt");
-        return outcome;
+        return posix_spawn(&child, m_Program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0
+                   ? child
+                   : -1;
+    }
+
+    // The exit status, or -1 when the program did not exit by itself.
+    static int Wait(pid_t child)
+    {
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::string SimFolder() const { return m_Folder.File("sim"); }
@@ -281,5 +295,53 @@ TEST_F(CliTest, APortGivenByItsPathIsUsedAndStored)
     EXPECT_EQ(outcome.status, 2) << outcome.err;
     EXPECT_EQ(Lines(outcome.out),
               (std::vector<std::string>{"Burning data  0%", "Error: Eprom is not empty."}));
+}
+// Ctrl-C in the middle of a save ends the action as closing the window does: the old file stays as
+// it was, no unfinished file is left, and the run does not count as done.
+TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
+{
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    const std::string old = RandomImage(32768, 7);
+    ASSERT_TRUE(m_Folder.Write("image.bin", old));
+
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    const std::string errPath = m_Folder.File("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = Spawn(
+        {"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.bin"), "save-master"},
+        actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    ASSERT_GT(child, 0);
+
+    // Once the first block is in, the action is running.
+    std::string printed;
+    while (printed.find("Reading data  0%") == std::string::npos)
+    {
+        pollfd readable{out[0], POLLIN, 0};
+        char bytes[256];
+        ssize_t count = 0;
+        if (poll(&readable, 1, 30000) != 1 || (count = read(out[0], bytes, sizeof bytes)) <= 0)
+            break;
+        printed.append(bytes, static_cast<size_t>(count));
+    }
+    EXPECT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    kill(child, SIGINT);
+    EXPECT_EQ(Wait(child), 2);
+    close(out[0]);
+
+    EXPECT_NE(m_Folder.Read("stderr.txt").find("interrupted"), std::string::npos);
+    EXPECT_TRUE(m_Folder.Read("image.bin") == old);
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
+            << entry.path();
 }
 } // namespace

@@ -56,6 +56,8 @@ public:
     // Waits until no action runs (at most milliseconds); true when idle.
     bool WaitUntilIdle(DWORD milliseconds);
     bool IsActionRunning() const { return m_ActionRunning.load(std::memory_order_acquire); }
+    // Ends a running action as closing the dialog does; returns once it has ended.
+    void StopRunningAction();
 
     // For a front end without the window: the debug switch has no control, and a stored port
     // that the port list lacks has no item to select.
@@ -129,7 +131,6 @@ private:
     bool MoveSaveFileOverTarget();
     void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
-    void StopRunningAction();
     int Progress() const;
     void ShowCompareResult();
     void SaveEpromData();

@@ -2,6 +2,7 @@
 // as a user drives the window, for scripts.
 
 #include "app/ConfigManagerDlg.h"
+#include "app/main_cli_interruption.h"
 #include "app/main_cli_options.h"
 #include "app/simulation/SimulatedBurner.h"
 #include "burner/EpromTypes.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,12 +72,41 @@ public:
         if (!ChoosePort(dialog))
             return;
         m_Backend.CheckRadio(RadioOfAction());
-        m_Backend.Click(IDC_BUTTON_ACTION);
+        if (!Start(dialog))
+            return;
         dialog.WaitUntilIdle(INFINITE);
-        m_ExitStatus = ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        {
+            std::lock_guard lock(m_RunningMutex);
+            m_Running = nullptr;
+        }
+        // An action ended from outside never counts as done, whatever its last status text says.
+        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+    }
+
+    // On the interruption's thread: ends the action, or keeps one from starting.
+    void Interrupt()
+    {
+        std::lock_guard lock(m_RunningMutex);
+        m_Interrupted = true;
+        if (m_Running == nullptr)
+            return;
+        m_Ended = m_Running->IsActionRunning();
+        m_Running->StopRunningAction();
     }
 
 private:
+    // Start is pressed under the lock, so that an interruption either comes first and nothing
+    // starts, or comes after and finds the action running.
+    bool Start(CConfigManagerDlg& dialog)
+    {
+        std::lock_guard lock(m_RunningMutex);
+        if (m_Interrupted)
+            return false;
+        m_Backend.Click(IDC_BUTTON_ACTION);
+        m_Running = &dialog;
+        return true;
+    }
+
     bool ChoosePort(CConfigManagerDlg& dialog)
     {
         std::string port;
@@ -119,6 +150,10 @@ private:
     HeadlessBackend& m_Backend;
     SimulatedBurner m_Simulation;
     int m_ExitStatus = EXIT_FAILED;
+    std::mutex m_RunningMutex;
+    CConfigManagerDlg* m_Running = nullptr;
+    bool m_Interrupted = false;
+    bool m_Ended = false;
 };
 } // namespace
 
@@ -163,7 +198,12 @@ int main(int argc, char** argv)
             session.Run(*dialog);
             dialog->EndDialog(IDCANCEL);
         });
-    AfxWinMain();
+    {
+        CliInterruption interruption([&session] { session.Interrupt(); });
+        AfxWinMain();
+        if (interruption.Happened())
+            std::fputs("eprom-burner-cli: interrupted; the action was ended\n", stderr);
+    }
     SetActiveBackend(nullptr);
     return session.ExitStatus();
 }

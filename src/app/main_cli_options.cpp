@@ -42,7 +42,8 @@ standard error as its caption, ": " and its text.
 
 Exit status: 0 when the action succeeded (executed, equal, saved), 1 when the EPROM is not empty
 or differs from the file, 2 for any other end (a burner or RS232 error, a refused request), 64 for
-a wrong command line.
+a wrong command line. Ctrl-C ends a running action as closing the window does (a file being saved
+to keeps its old content; exit status 2); a second Ctrl-C ends the program at once.
 )";
 
 constexpr std::array<CliAction, 8> ACTIONS{{
