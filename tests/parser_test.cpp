@@ -8,6 +8,7 @@
 #include "platform/serial/FaultSerialDevice.h"
 #include "port/c_Port.h"
 #include "support/DebugFileCapture.h"
+#include "support/PortTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -244,12 +245,7 @@ private:
 
 bool OpenPort(const std::string& name, const PortTimeOuts& timeOuts)
 {
-    PortSettings settings;
-    settings.HandShake = "OFF";
-    settings.Bitrate = "115200";
-    settings.ByteSize = "8";
-    settings.StopBits = "1";
-    settings.Parity = "NONE";
+    PortSettings settings = LineSettings("OFF", "115200");
     return g_Port.OpenPort(name.c_str()) && g_Port.ConfigPort(settings) &&
            g_Port.SetTimeOuts(timeOuts.rxInterval, timeOuts.rxTotal, timeOuts.txTotal);
 }
