@@ -1,12 +1,12 @@
 // The burner emulator on a real pseudo-terminal, driven from the host's side with plain POSIX
 // calls: frame checks, the actions on both sockets, image files, the fault options and the program.
 #include "Burner.h"
-#include "BurnerSim.h"
 #include "CommandLine.h"
 #include "LineTermios.h"
+#include "burner-sim/BurnerSim.h"
 
-#include "burner/BurnerFrame.h"
-#include "burner/ResultCodes.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/ResultCodes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

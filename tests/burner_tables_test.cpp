@@ -1,7 +1,7 @@
 // The vocabulary of the burner link: EPROM types, actions, frame layout and result texts.
-#include "burner/BurnerFrame.h"
-#include "burner/EpromTypes.h"
-#include "burner/ResultCodes.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/EpromTypes.h"
+#include "burner/protocol/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

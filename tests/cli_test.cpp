@@ -3,7 +3,7 @@
 #include "support/RandomImage.h"
 #include "support/TempDir.h"
 
-#include "BurnerSim.h"
+#include "burner-sim/BurnerSim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The serial port list from the registry: the NT family's device map, the 95/98/ME device tree with
 // its port classes, and this machine's own devices.
-#include "platform/registry/InstalledRegistry.h"
+#include "platform/posix/registry/InstalledRegistry.h"
 #include "port/ComPortDiscovery.h"
 #include "system/c_System.h"
 

@@ -5,8 +5,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"
 
-#include "BurnerSim.h"
-#include "burner/EpromTypes.h"
+#include "burner-sim/BurnerSim.h"
+#include "burner/protocol/EpromTypes.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
 

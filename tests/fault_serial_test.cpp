@@ -1,6 +1,6 @@
 // The scripted serial device: what a test can make a driver do, through the comm functions.
 #include "platform/Win32.h"
-#include "platform/serial/FaultSerialDevice.h"
+#include "support/FaultSerialDevice.h"
 
 #include "support/SerialTestSupport.h"
 

@@ -1,6 +1,8 @@
 // Disk files: the Win32 file functions of the platform, and the file access members of the system
 // object with their trace entries.
+#include "platform/Extensions.h"
 #include "platform/Serial.h"
+#include "platform/posix/KernelObject.h"
 #include "support/DebugFileCapture.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"

@@ -1,13 +1,13 @@
 // The command and answer exchange through the real port, against the burner emulator on a
 // pseudo-terminal: the frames on the line, the trace of every exchange, time-outs and refusals.
-#include "BurnerSim.h"
+#include "burner-sim/BurnerSim.h"
 
-#include "burner/BurnerFrame.h"
-#include "burner/ResultCodes.h"
 #include "burner/c_Parser.h"
-#include "platform/serial/FaultSerialDevice.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/ResultCodes.h"
 #include "port/c_Port.h"
 #include "support/DebugFileCapture.h"
+#include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,6 @@
 // The platform core: handles, last error, events and waits, threads, files and system facts.
 #include "platform/Win32.h"
+#include "platform/posix/ErrnoErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Port configuration: line settings from text into the DCB and onto the line, and the time-outs.
 #include "platform/Files.h"
-#include "platform/serial/FaultSerialDevice.h"
-#include "platform/serial/TermiosSettings.h"
+#include "platform/posix/serial/TermiosSettings.h"
 #include "support/DebugFileCapture.h"
+#include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
 

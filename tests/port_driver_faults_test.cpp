@@ -1,8 +1,8 @@
 // What the port makes of a driver that breaks the time-out rules or loses results: early time-outs,
 // short reads before the interval time-out (continued in place), writes without a count, results
 // that cannot be fetched, and the statistics that ClosePort reports.
-#include "platform/serial/FaultSerialDevice.h"
 #include "support/DebugFileCapture.h"
+#include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Control lines and line events: what each event kind, error kind and queue state writes, the wait
 // that completes at once, and the failures that stop the observation.
-#include "platform/serial/FaultSerialDevice.h"
 #include "support/DebugFileCapture.h"
+#include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The port object: opening a device, the refusals and failures of an open, closing and purging.
-#include "platform/serial/FaultSerialDevice.h"
 #include "support/DebugFileCapture.h"
+#include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
 

@@ -1,7 +1,7 @@
 // The read-only registry: the machine's serial devices from sysfs, and an installed tree read
 // through the Windows calls.
 #include "platform/Win32.h"
-#include "platform/registry/InstalledRegistry.h"
+#include "platform/posix/registry/InstalledRegistry.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The termios serial device on real pseudo-terminals: names, exclusive open, configuration,
 // time-outs, overlapped completion, purge, close and hang-up.
 #include "platform/Win32.h"
-#include "platform/serial/BitRate.h"
-#include "platform/serial/DeviceNames.h"
-#include "platform/serial/LineState.h"
-#include "platform/serial/SerialDevice.h"
-#include "platform/serial/TermiosDevice.h"
-#include "platform/serial/TermiosSettings.h"
-#include "platform/serial/TransferTimeouts.h"
+#include "platform/posix/serial/BitRate.h"
+#include "platform/posix/serial/DeviceNames.h"
+#include "platform/posix/serial/LineState.h"
+#include "platform/posix/serial/SerialDevice.h"
+#include "platform/posix/serial/TermiosDevice.h"
+#include "platform/posix/serial/TermiosSettings.h"
+#include "platform/posix/serial/TransferTimeouts.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 

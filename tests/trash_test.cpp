@@ -1,5 +1,5 @@
 // The recycle bin: files moved into the freedesktop.org trash, restorable from their records.
-#include "platform/shell/Trash.h"
+#include "platform/posix/shell/Trash.h"
 #include "support/DebugFileCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"

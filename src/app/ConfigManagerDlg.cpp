@@ -2,9 +2,9 @@
 
 #include "app/ActionStopper.h"
 #include "app/ProgramFolder.h"
-#include "burner/BurnerFrame.h"
-#include "burner/EpromTypes.h"
 #include "burner/c_Parser.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/EpromTypes.h"
 #include "framework/WindowFunctions.h"
 #include "platform/Shell.h"
 #include "platform/Win32.h"

@@ -1,6 +1,6 @@
 #include "burner/c_Parser.h"
 
-#include "burner/ResultCodes.h"
+#include "burner/protocol/ResultCodes.h"
 #include "port/c_Port.h"
 
 #include <algorithm>

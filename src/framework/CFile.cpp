@@ -1,10 +1,7 @@
 #include "framework/CFile.h"
 
-#include "platform/Errors.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/Files.h"
+#include "platform/Handles.h"
 
 CFile::~CFile()
 {
@@ -14,49 +11,41 @@ CFile::~CFile()
 bool CFile::Open(const char* path, UINT flags, CFileException*)
 {
     Close();
-    int openFlags = O_CLOEXEC;
+    DWORD access = GENERIC_READ;
     if (flags & modeReadWrite)
-        openFlags |= O_RDWR;
+        access = GENERIC_READ | GENERIC_WRITE;
     else if (flags & modeWrite)
-        openFlags |= O_WRONLY;
-    else
-        openFlags |= O_RDONLY;
-    if (flags & modeCreate)
-        openFlags |= O_CREAT | O_TRUNC;
-    // shareDenyNone: no lock is taken, so a browser may read the file while it grows.
-    m_Descriptor = open(path, openFlags, 0666);
-    if (m_Descriptor < 0)
-    {
-        SetLastErrorFromErrno(errno);
+        access = GENERIC_WRITE;
+    // shareDenyNone: a browser may read the file while it grows, and the file may be moved away.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    const HANDLE file =
+        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    }
+    m_hFile = file;
     return true;
 }
 
 bool CFile::Write(const void* buffer, UINT count)
 {
     const auto* bytes = static_cast<const char*>(buffer);
-    while (count > 0 && m_Descriptor >= 0)
+    while (count > 0 && m_hFile != nullptr)
     {
-        const ssize_t written = write(m_Descriptor, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            SetLastErrorFromErrno(written < 0 ? errno : ENOSPC);
+        DWORD written = 0;
+        if (!WriteFile(m_hFile, bytes, count, &written, nullptr) || written == 0)
             return false;
-        }
         bytes += written;
-        count -= static_cast<UINT>(written);
+        count -= written;
     }
     return count == 0;
 }
 
 void CFile::Close()
 {
-    if (m_Descriptor >= 0)
+    if (m_hFile != nullptr)
     {
-        close(m_Descriptor);
-        m_Descriptor = -1;
+        CloseHandle(m_hFile);
+        m_hFile = nullptr;
     }
 }

@@ -27,8 +27,8 @@ public:
     // Writes all bytes straight to the operating system; false when they could not all be written.
     bool Write(const void* buffer, UINT count);
     void Close();
-    bool IsOpen() const { return m_Descriptor >= 0; }
+    bool IsOpen() const { return m_hFile != nullptr; }
 
 private:
-    int m_Descriptor = -1;
+    HANDLE m_hFile = nullptr;
 };

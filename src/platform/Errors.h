@@ -15,8 +15,3 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 // Returns the number of characters written without the NUL, 0 when there is no text.
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      va_list* arguments);
-
-// The Windows number for an errno value (for the layer's own implementations).
-DWORD ErrorFromErrno(int errnoValue);
-// Sets the last error from errno; convenience for the layer's own implementations.
-void SetLastErrorFromErrno(int errnoValue);

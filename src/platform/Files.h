@@ -13,9 +13,6 @@ struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
 using LPDWORD = DWORD*;
 
-// The separator between the folders of a path.
-constexpr char PATH_SEPARATOR = '/';
-
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

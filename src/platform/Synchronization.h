@@ -13,19 +13,3 @@ BOOL ResetEvent(HANDLE event);
 // wait, as on Windows; a wait that wakes after one of its handles was closed fails too.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-
-// An object that becomes signalled for good when Signal() is called (the layer's own building block:
-// events and thread ends use it).
-class SignalObject : public KernelObject
-{
-public:
-    SignalObject();
-    ~SignalObject() override;
-    int WaitDescriptor() const override { return m_Descriptor; }
-    bool Signal();
-    bool Unsignal();
-    bool IsValid() const { return m_Descriptor >= 0; }
-
-private:
-    int m_Descriptor;
-};

@@ -21,9 +21,6 @@ constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 // Reports an NT-family system: its services (the serial port map among them) are the NT ones.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
 
-// The name and release of a system that is not Windows ("Linux 6.1.0"); FALSE on Windows itself.
-BOOL GetForeignSystemName(char* buffer, DWORD size);
-
 // The program file's full path; returns its length, or size with ERROR_INSUFFICIENT_BUFFER when cut.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 

@@ -8,6 +8,3 @@ using ThreadStartRoutine = unsigned (*)(void* argument);
 // Starts the thread at once (initFlag must be 0). Returns the thread's handle as a number, 0 on failure.
 std::uintptr_t _beginthreadex(void* security, unsigned stackSize, ThreadStartRoutine start, void* argument,
                               unsigned initFlag, unsigned* threadId);
-
-// True when called on the thread behind the handle.
-bool IsCurrentThread(HANDLE thread);

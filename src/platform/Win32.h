@@ -2,6 +2,7 @@
 // Everything of the platform that the system code calls.
 
 #include "platform/Errors.h"
+#include "platform/Extensions.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"

@@ -1,5 +1,6 @@
 // The file access members of the system object: thin layers over the Win32 file functions that
 // trace what they do and report every failure.
+#include "platform/Extensions.h"
 #include "system/c_System.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "support/Paths.h"
 
+#include "platform/Extensions.h"
 #include "platform/Files.h"
 
 CString GetFolderPart(CString path)

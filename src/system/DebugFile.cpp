@@ -1,4 +1,5 @@
 #include "framework/WindowFunctions.h"
+#include "platform/Extensions.h"
 #include "system/c_System.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+#include "platform/Extensions.h"
 #include "system/c_System.h"
 
 #include <cstring>

@@ -3,10 +3,10 @@
 #include "support/GuiWait.h"
 #include "support/QtWindowDriver.h"
 
-#include "BurnerSim.h"
 #include "app/ConfigManagerDlg.h"
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
+#include "burner-sim/BurnerSim.h"
 #include "port/c_Port.h"
 #include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"

@@ -1,8 +1,8 @@
 #include "Burner.h"
 
-#include "burner/BurnerFrame.h"
-#include "burner/EpromTypes.h"
-#include "burner/ResultCodes.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/EpromTypes.h"
+#include "burner/protocol/ResultCodes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "FrameReader.h"
 
-#include "burner/BurnerFrame.h"
+#include "burner/protocol/BurnerFrame.h"
 
 FrameReader::FrameReader(std::chrono::milliseconds resyncGap) : m_ResyncGap(resyncGap)
 {

@@ -1,6 +1,6 @@
 #include "LineTermios.h"
 
-#include "platform/serial/TermiosSettings.h"
+#include "platform/posix/serial/TermiosSettings.h"
 
 #include <array>
 #include <cerrno>

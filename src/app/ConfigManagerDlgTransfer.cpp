@@ -1,0 +1,146 @@
+// The dialog's side of an action once its first frame is sent: the results of the exchanges
+// arrive here, on the scheduler thread, and chain the next block until the action ends.
+
+#include "app/ConfigManagerDlg.h"
+#include "burner/c_Parser.h"
+#include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/ResultCodes.h"
+#include "framework/WindowFunctions.h"
+
+#include <cstring>
+
+int CConfigManagerDlg::Progress() const
+{
+    return m_Offset * 100 / m_EpromSize;
+}
+
+bool CConfigManagerDlg::CheckRS232(int status)
+{
+    switch (status)
+    {
+    case EXCHANGE_OK:
+        return true;
+    case EXCHANGE_FAILED:
+        ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
+        return false;
+    case EXCHANGE_TIMEOUT:
+        ShowStatus("CheckRS232", EXCHANGE_TIMEOUT_TEXT);
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
+{
+    if (!CheckRS232(status))
+    {
+        EndAction();
+        return true;
+    }
+    const BYTE code = *reinterpret_cast<const BYTE*>(data);
+    m_Message = GetResultText(code);
+    g_System.Trace(m_Message, "CConfigManagerDlg::CmdSentCallback", TRACE_INFORMATION, m_TraceClass);
+    if (code != RESULT_BURNING)
+        ::SetWindowTextA(m_hStatus, m_Message);
+    if (IsErrorResult(code))
+    {
+        EndAction();
+        return true;
+    }
+    switch (m_Command[FRAME_ACTION])
+    {
+    case ACTION_READ_COPY:
+    case ACTION_READ_MASTER:
+        m_Message.Format("Reading data  %u%%", static_cast<unsigned>(Progress()));
+        ShowStatus("CmdSentCallback", m_Message);
+        g_Parser.Listen(BLOCK_SIZE, &m_ReadDataCallback);
+        break;
+    case ACTION_BURN_FAST:
+    case ACTION_BURN_SLOW:
+        SendData();
+        break;
+    default:
+        EndAction();
+        break;
+    }
+    return true;
+}
+
+bool CConfigManagerDlg::SendData()
+{
+    m_BurnPhase = m_BurnPhase == 0 ? 1 : 0;
+    if (m_BurnPhase == 1)
+    {
+        if (m_Offset >= m_EpromSize)
+        {
+            EndAction();
+            return true;
+        }
+        m_Message.Format("Burning data  %u%%", static_cast<unsigned>(Progress()));
+        ShowStatus("SendData", m_Message);
+        std::memcpy(m_Command + FRAME_DATA, m_FileData + m_Offset, BLOCK_SIZE);
+        g_Parser.SendCommand(m_Command, FRAME_LENGTH_BURN, 1, &m_CmdSentCallback);
+        return true;
+    }
+    m_Offset += BLOCK_SIZE;
+    m_Command[FRAME_ADDRESS_HIGH] = static_cast<BYTE>(m_Offset / ADDRESS_UNIT);
+    g_System.Trace("Request second answer from burner.", "CConfigManagerDlg::SendData", TRACE_INFORMATION,
+                   m_TraceClass);
+    g_Parser.Listen(1, &m_CmdSentCallback);
+    return true;
+}
+
+bool CConfigManagerDlg::ReadDataCallback(int status, INT_PTR data)
+{
+    if (!CheckRS232(status))
+    {
+        EndAction();
+        return true;
+    }
+    std::memcpy(m_EpromData + m_Offset, reinterpret_cast<const BYTE*>(data), BLOCK_SIZE);
+    m_Offset += BLOCK_SIZE;
+    m_Command[FRAME_ADDRESS_HIGH] = static_cast<BYTE>(m_Offset / ADDRESS_UNIT);
+    if (m_Offset < m_EpromSize)
+    {
+        g_Parser.SendCommand(m_Command, FRAME_LENGTH_READ, 1, &m_CmdSentCallback);
+        return true;
+    }
+    if (m_Compare == 1)
+        ShowCompareResult();
+    else
+        SaveEpromData();
+    EndAction();
+    return true;
+}
+
+void CConfigManagerDlg::ShowCompareResult()
+{
+    unsigned differences = 0;
+    for (int index = 0; index < m_EpromSize; ++index)
+    {
+        if (m_FileData[index] != m_EpromData[index])
+            ++differences;
+    }
+    if (differences > 0)
+    {
+        m_Message.Format("Compare Result: Eprom and file differ in %u Bytes !", differences);
+        ShowStatus("ReadDataCallback", m_Message);
+    }
+    else
+        ShowStatus("ReadDataCallback", "Compare Result: Eprom and file are equal.");
+}
+
+void CConfigManagerDlg::SaveEpromData()
+{
+    DWORD count = static_cast<DWORD>(m_EpromSize);
+    g_System.WriteFile(m_hFile, m_EpromData, &count);
+    // The new file replaces the old one only when it holds the whole EPROM.
+    if (count == static_cast<DWORD>(m_EpromSize) && CommitSaveFile())
+    {
+        ShowStatus("ReadDataCallback", "Eprom content successfully saved to file.");
+        return;
+    }
+    ::SetWindowTextA(m_hStatus, "");
+    ::MessageBoxA(GetSafeHwnd(), "Error writing the specified file.", "Error", MB_OK | MB_ICONSTOP);
+}

@@ -1,0 +1,73 @@
+#include "platform/posix/serial/DeviceNames.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace
+{
+const std::string devicePrefix = "\\\\.\\";
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The entry of folder whose name is component without regard to case; empty when none.
+std::string FindEntry(const std::string& folder, const std::string& component)
+{
+    const std::string exact = folder + "/" + component;
+    if (Exists(exact))
+        return exact;
+    DIR* directory = opendir(folder.empty() ? "/" : folder.c_str());
+    if (directory == nullptr)
+        return "";
+    std::string found;
+    while (const dirent* entry = readdir(directory))
+    {
+        if (strcasecmp(entry->d_name, component.c_str()) == 0)
+        {
+            found = folder + "/" + entry->d_name;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+} // namespace
+
+std::string SerialNameOf(const char* name)
+{
+    if (name == nullptr)
+        return "";
+    const std::string text = name;
+    if (text.compare(0, devicePrefix.size(), devicePrefix) == 0)
+        return text.substr(devicePrefix.size());
+    if (text.size() > 1 && text.back() == ':' && text.find(':') == text.size() - 1)
+        return text.substr(0, text.size() - 1);
+    return "";
+}
+
+std::string ResolveDevicePath(const std::string& name, const std::string& deviceRoot)
+{
+    if (name.empty())
+        return "";
+    std::string path = name.front() == '/' ? "" : deviceRoot;
+    std::size_t start = 0;
+    while (start <= name.size())
+    {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string component = name.substr(start, end - start);
+        if (!component.empty())
+        {
+            path = FindEntry(path, component);
+            if (path.empty())
+                return "";
+        }
+        start = end + 1;
+    }
+    return path == deviceRoot ? "" : path;
+}

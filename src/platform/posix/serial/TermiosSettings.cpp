@@ -1,0 +1,160 @@
+#include "platform/posix/serial/TermiosSettings.h"
+
+namespace
+{
+struct SpeedRow
+{
+    DWORD rate;
+    speed_t code;
+};
+
+constexpr SpeedRow speeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+tcflag_t ByteSizeFlag(BYTE byteSize)
+{
+    switch (byteSize)
+    {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
+    }
+}
+
+BYTE ByteSizeOf(tcflag_t flags)
+{
+    switch (flags & CSIZE)
+    {
+    case CS5:
+        return 5;
+    case CS6:
+        return 6;
+    case CS7:
+        return 7;
+    default:
+        return 8;
+    }
+}
+
+tcflag_t ParityFlags(BYTE parity)
+{
+    switch (parity)
+    {
+    case ODDPARITY:
+        return PARENB | PARODD;
+    case EVENPARITY:
+        return PARENB;
+    case MARKPARITY:
+        return PARENB | CMSPAR | PARODD;
+    case SPACEPARITY:
+        return PARENB | CMSPAR;
+    default:
+        return 0;
+    }
+}
+
+BYTE ParityOf(tcflag_t flags)
+{
+    if ((flags & PARENB) == 0)
+        return NOPARITY;
+    if ((flags & CMSPAR) != 0)
+        return (flags & PARODD) != 0 ? MARKPARITY : SPACEPARITY;
+    return (flags & PARODD) != 0 ? ODDPARITY : EVENPARITY;
+}
+
+void SetFlag(tcflag_t& flags, tcflag_t flag, bool on)
+{
+    flags = on ? (flags | flag) : (flags & ~flag);
+}
+} // namespace
+
+DWORD CheckState(const DCB& state)
+{
+    const bool valid = state.BaudRate != 0 && state.ByteSize >= 5 && state.ByteSize <= 8 &&
+                       state.Parity <= SPACEPARITY && state.StopBits <= TWOSTOPBITS;
+    return valid ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+}
+
+speed_t StandardSpeed(DWORD bitRate)
+{
+    for (const auto& row : speeds)
+    {
+        if (row.rate == bitRate)
+            return row.code;
+    }
+    return B0;
+}
+
+termios RawTermios(const termios& current)
+{
+    termios raw = current;
+    raw.c_iflag &=
+        ~(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY | IUCLC | IMAXBEL);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
+    raw.c_cflag |= CREAD | CLOCAL;
+    // With VMIN 0 a read without data returns 0 like a hang-up; with 1 it fails with EAGAIN.
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+termios TermiosForState(const DCB& state, const termios& current)
+{
+    termios settings = RawTermios(current);
+    const speed_t speed = StandardSpeed(state.BaudRate);
+#ifdef CIBAUD
+    // An input rate of its own (left by termios2) would outlive the new rate.
+    settings.c_cflag &= ~CIBAUD;
+#endif
+    if (speed != B0)
+    {
+        cfsetospeed(&settings, speed);
+        cfsetispeed(&settings, speed);
+    }
+    settings.c_cflag = (settings.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR)) |
+                       ByteSizeFlag(state.ByteSize) | ParityFlags(state.Parity);
+    SetFlag(settings.c_cflag, CSTOPB, state.StopBits != ONESTOPBIT);
+    SetFlag(settings.c_cflag, CRTSCTS, state.fOutxCtsFlow != 0);
+    SetFlag(settings.c_iflag, INPCK, state.fParity != 0 && state.Parity != NOPARITY);
+    SetFlag(settings.c_iflag, IXON, state.fOutX != 0);
+    SetFlag(settings.c_iflag, IXOFF, state.fInX != 0);
+    settings.c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
+    settings.c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
+    return settings;
+}
+
+DCB StateFromTermios(const termios& current, DWORD bitRate)
+{
+    DCB state{};
+    state.DCBlength = sizeof(DCB);
+    state.BaudRate = bitRate;
+    state.fBinary = 1;
+    state.fParity = (current.c_iflag & INPCK) != 0;
+    state.fOutxCtsFlow = (current.c_cflag & CRTSCTS) != 0;
+    state.fDtrControl = DTR_CONTROL_ENABLE;
+    state.fTXContinueOnXoff = 1;
+    state.fOutX = (current.c_iflag & IXON) != 0;
+    state.fInX = (current.c_iflag & IXOFF) != 0;
+    state.fRtsControl = (current.c_cflag & CRTSCTS) != 0 ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    // The Windows driver's defaults for its 4096-byte queue.
+    state.XonLim = 2048;
+    state.XoffLim = 512;
+    state.ByteSize = ByteSizeOf(current.c_cflag);
+    state.Parity = ParityOf(current.c_cflag);
+    state.StopBits = (current.c_cflag & CSTOPB) != 0 ? TWOSTOPBITS : ONESTOPBIT;
+    state.XonChar = static_cast<char>(current.c_cc[VSTART]);
+    state.XoffChar = static_cast<char>(current.c_cc[VSTOP]);
+    return state;
+}
