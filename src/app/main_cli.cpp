@@ -7,11 +7,20 @@
 #include "app/simulation/SimulatedBurner.h"
 #include "burner/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
+#include "port/ComPortDiscovery.h"
+#include "programs/Checksums.h"
+#include "programs/ImageComparison.h"
+#include "programs/ImageFiles.h"
+#include "programs/ImageFormats.h"
+#include "programs/PortList.h"
+#include "programs/StatusPrinter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -51,36 +60,71 @@ const char* ComboTextOfType(const std::string& name)
     return "";
 }
 
+const EpromType* TypeOfComboText(const std::string& text)
+{
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (text == type.ComboText)
+            return &type;
+    }
+    return nullptr;
+}
+
+bool IsSave(const std::string& action)
+{
+    return action == "save-master" || action == "save-copy";
+}
+
+bool IsBurn(const std::string& action)
+{
+    return action == "burn-slow" || action == "burn-fast";
+}
+
+bool ReadsFile(const std::string& action)
+{
+    return IsBurn(action) || action == "compare-master" || action == "compare-copy";
+}
+
+bool SavesToStandardOutput(const CliOptions& options)
+{
+    return IsSave(options.Action) && options.File == STANDARD_STREAM_FILE;
+}
+
+// Status texts go where the image does not: a save to standard output prints them on standard error.
+std::FILE* StatusStream(const CliOptions& options)
+{
+    return SavesToStandardOutput(options) ? stderr : stdout;
+}
+
+StatusPrinter::Mode PrinterMode(const CliOptions& options)
+{
+    if (options.Quiet)
+        return StatusPrinter::Mode::Quiet;
+    return isatty(fileno(StatusStream(options))) ? StatusPrinter::Mode::OneLine : StatusPrinter::Mode::Lines;
+}
+
 // One run: applies the options to the dialog's controls, presses Start and waits for the end.
 class Session
 {
 public:
-    Session(const CliOptions& options, HeadlessBackend& backend) : m_Options(options), m_Backend(backend) {}
+    Session(const CliOptions& options, HeadlessBackend& backend, StatusPrinter& printer)
+        : m_Options(options), m_Backend(backend), m_Printer(printer)
+    {
+    }
 
     int ExitStatus() const { return m_ExitStatus; }
 
     void Run(CConfigManagerDlg& dialog)
     {
-        if (m_Options.Debug)
-            dialog.SetDebugActive(*m_Options.Debug);
-        if (m_Options.Bitrate)
-            m_Backend.SelectItem(IDC_COMBO_BITRATE, *m_Options.Bitrate);
-        if (m_Options.Type)
-            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
-        if (m_Options.File)
-            m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
+        ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_Backend.CheckRadio(RadioOfAction());
-        if (!Start(dialog))
-            return;
-        dialog.WaitUntilIdle(INFINITE);
-        {
-            std::lock_guard lock(m_RunningMutex);
-            m_Running = nullptr;
-        }
-        // An action ended from outside never counts as done, whatever its last status text says.
-        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
+        if (PrepareImage())
+            RunActions(dialog);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
+            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -95,6 +139,60 @@ public:
     }
 
 private:
+    void ApplyOptions(CConfigManagerDlg& dialog)
+    {
+        if (m_Options.Debug)
+            dialog.SetDebugActive(*m_Options.Debug);
+        if (m_Options.Bitrate)
+            SelectBitrate(dialog, *m_Options.Bitrate);
+        if (m_Options.Type)
+            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
+        if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
+            m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
+    }
+
+    void SelectBitrate(CConfigManagerDlg& dialog, const std::string& rate)
+    {
+        const std::vector<std::string> listed = m_Backend.Items(IDC_COMBO_BITRATE);
+        if (std::find(listed.begin(), listed.end(), rate) != listed.end())
+            m_Backend.SelectItem(IDC_COMBO_BITRATE, rate);
+        else
+            dialog.SetUnlistedBitrate(rate.c_str());
+    }
+
+    void RunActions(CConfigManagerDlg& dialog)
+    {
+        if (m_Options.Checksum && IsBurn(m_Options.Action) && m_FileImage.size() == m_ChipSize)
+            PrintLine(ChecksumLine(m_FileImage));
+        bool done = RunAction(dialog, RadioOfAction());
+        // Only a burn that succeeded is read back.
+        if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
+            done = RunAction(dialog, IDC_RADIO_COPY_COMPARE);
+        m_Printer.RunEnded();
+        if (done)
+            ReportResult(dialog);
+    }
+
+    // false when the action did not start or was ended from outside.
+    bool RunAction(CConfigManagerDlg& dialog, int radioId)
+    {
+        m_Backend.CheckRadio(radioId);
+        if (!Start(dialog))
+        {
+            m_ExitStatus = EXIT_FAILED;
+            return false;
+        }
+        dialog.WaitUntilIdle(INFINITE);
+        {
+            std::lock_guard lock(m_RunningMutex);
+            m_Running = nullptr;
+        }
+        // An action ended from outside never counts as done, whatever its last status text says.
+        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        m_Printer.ActionEnded();
+        return !m_Ended;
+    }
+
     // Start is pressed under the lock, so that an interruption either comes first and nothing
     // starts, or comes after and finds the action running.
     bool Start(CConfigManagerDlg& dialog)
@@ -105,6 +203,128 @@ private:
         m_Backend.Click(IDC_BUTTON_ACTION);
         m_Running = &dialog;
         return true;
+    }
+
+    // What the dialog reads or saves when the user's file is not a raw image of the chip's size:
+    // a raw image in the staging folder. false when the run ends here.
+    bool PrepareImage()
+    {
+        const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
+        // Without a type the dialog refuses the action before it looks at the file.
+        if (type == nullptr)
+            return true;
+        m_ChipSize = type->Size;
+        if (IsSave(m_Options.Action))
+            return PrepareSave();
+        return !ReadsFile(m_Options.Action) || PrepareRead();
+    }
+
+    ImageFormat FormatOf(bool standardStream) const
+    {
+        if (m_Options.Format)
+            return *ImageFormatNamed(*m_Options.Format);
+        return standardStream ? ImageFormat::Raw : ImageFormatOfPath(m_UserFile);
+    }
+
+    bool PrepareRead()
+    {
+        const bool fromInput = m_Options.File == STANDARD_STREAM_FILE;
+        const std::string source = fromInput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        const std::string sourceName = fromInput ? "standard input" : m_UserFile;
+        std::string content;
+        if (!ReadWholeFile(source, content))
+        {
+            // A file that cannot be read is the dialog's to refuse, in its own words.
+            if (!fromInput)
+                return true;
+            std::fputs("eprom-burner-cli: standard input cannot be read\n", stderr);
+            return false;
+        }
+        const ImageFormat format = FormatOf(fromInput);
+        std::string error;
+        if (!ImageFromFile(format, content, m_ChipSize, m_Options.Pad, m_FileImage, error))
+        {
+            std::fprintf(stderr, "eprom-burner-cli: %s: %s\n", sourceName.c_str(), error.c_str());
+            return false;
+        }
+        const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
+        if (asItIs && !fromInput)
+            return true;
+        const std::string staged = m_Staging.File("image.bin");
+        if (!m_Staging.Make(error) ||
+            !ReplaceFile(staged, std::string_view(reinterpret_cast<const char*>(m_FileImage.data()),
+                                                  m_FileImage.size()),
+                         error))
+        {
+            std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
+            return false;
+        }
+        m_Backend.TypeText(IDC_EDIT_FILE, staged);
+        return true;
+    }
+
+    bool PrepareSave()
+    {
+        const bool toOutput = SavesToStandardOutput(m_Options);
+        m_SaveFormat = FormatOf(toOutput);
+        if (!toOutput && m_SaveFormat == ImageFormat::Raw)
+            return true;
+        if (!toOutput && !CanReplaceFile(m_UserFile))
+        {
+            std::fputs("Error: The specified file could not be opened.\n", stderr);
+            return false;
+        }
+        std::string error;
+        if (!m_Staging.Make(error))
+        {
+            std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
+            return false;
+        }
+        m_Backend.TypeText(IDC_EDIT_FILE, m_Staging.File("image.bin"));
+        m_SaveTarget = toOutput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        return true;
+    }
+
+    // After the action's last text: the saved image where the user wants it, the differing bytes
+    // and the checksum of what was read.
+    void ReportResult(CConfigManagerDlg& dialog)
+    {
+        const std::string status = m_Backend.Text(IDC_STATIC_STATUS);
+        const bool saved = status == "Eprom content successfully saved to file.";
+        const bool compared = status.starts_with("Compare Result: ");
+        if (!saved && !compared)
+            return;
+        const std::span<const BYTE> chip = dialog.GetEpromData();
+        if (saved && !m_SaveTarget.empty() && !DeliverSave(chip))
+            return;
+        if (compared && m_Options.DiffLimit)
+        {
+            for (const std::string& line : DifferenceLines(m_FileImage, chip, *m_Options.DiffLimit))
+                PrintLine(line);
+        }
+        if (m_Options.Checksum)
+            PrintLine(ChecksumLine(chip));
+    }
+
+    bool DeliverSave(std::span<const BYTE> chip)
+    {
+        const std::string content = FileFromImage(m_SaveFormat, chip);
+        std::string error;
+        const bool written = m_SaveTarget == STANDARD_STREAM_FILE ? WriteStandardOutput(content)
+                                                                   : ReplaceFile(m_SaveTarget, content, error);
+        if (!written)
+        {
+            std::fputs("Error: Error writing the specified file.\n", stderr);
+            m_ExitStatus = EXIT_FAILED;
+        }
+        return written;
+    }
+
+    void PrintLine(const std::string& line) const
+    {
+        std::FILE* stream = StatusStream(m_Options);
+        std::fprintf(stream, "%s\n", line.c_str());
+        std::fflush(stream);
     }
 
     bool ChoosePort(CConfigManagerDlg& dialog)
@@ -148,13 +368,26 @@ private:
 
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
+    StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
+    StagingFolder m_Staging;
+    std::string m_UserFile; // the file edit's text before a staged image took its place
+    std::size_t m_ChipSize = 0;
+    std::vector<std::uint8_t> m_FileImage; // the bytes a compare or burn reads, as the chip's image
+    std::string m_SaveTarget;              // where a staged save goes: the user's file or "-"
+    ImageFormat m_SaveFormat = ImageFormat::Raw;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
     CConfigManagerDlg* m_Running = nullptr;
     bool m_Interrupted = false;
     bool m_Ended = false;
 };
+
+void ListPorts()
+{
+    for (const std::string& line : PortListLines(EnumerateComPorts(true).Str(), "/dev", "/dev/serial/by-id"))
+        std::printf("%s\n", line.c_str());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,22 +406,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
                      options.Message.c_str());
         return EXIT_USAGE;
+    case CliOptions::ListPorts:
+        ListPorts();
+        return EXIT_SUCCEEDED;
     case CliOptions::Run:
         break;
     }
+    if (!options.Note.empty())
+        std::fprintf(stderr, "eprom-burner-cli: %s\n", options.Note.c_str());
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
+    StatusPrinter printer(StatusStream(options), PrinterMode(options));
     backend.SetTextChangeHandler(
-        [](int id, const std::string& text)
+        [&printer](int id, const std::string& text)
         {
             if (id == IDC_STATIC_STATUS)
-            {
-                std::printf("%s\n", text.c_str());
-                std::fflush(stdout);
-            }
+                printer.Show(text);
         });
-    Session session(options, backend);
+    Session session(options, backend, printer);
     backend.SetModalLoopStartHandler(
         [&session]
         {
