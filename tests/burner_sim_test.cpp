@@ -614,9 +614,9 @@ TEST(BurnerSimCommandLine, ReadsOptionsAndRefusesWrongOnes)
     EXPECT_TRUE(line.Config.Type0IsEeprom);
     EXPECT_EQ(line.Config.Faults.Alter.at(1), 20u);
 
-    for (std::string_view bad : {"--baud=12345", "--bits=9", "--cut=3", "--cut=3:512", "--result=1:256",
-                                 "--stop=3", "--silent=1", "--delay", "--frobnicate", "--fast-byte-us=7801",
-                                 "--alter=1:0", "--alter=1:513"})
+    for (std::string_view bad :
+         {"--baud=12345", "--bits=9", "--cut=3", "--cut=3:512", "--result=1:256", "--stop=3", "--silent=1",
+          "--delay", "--frobnicate", "--fast-byte-us=7801", "--alter=1:0", "--alter=1:513"})
     {
         const std::vector<std::string_view> arguments{bad};
         EXPECT_EQ(ParseCommandLine(arguments).Kind, CommandLine::Error) << bad;

@@ -83,7 +83,8 @@ protected:
         for (char** entry = environ; *entry != nullptr; ++entry)
         {
             const std::string variable = *entry;
-            if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_", 0) != 0 && variable.rfind("TMPDIR=", 0) != 0)
+            if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_", 0) != 0 &&
+                variable.rfind("TMPDIR=", 0) != 0)
                 environment.push_back(variable);
         }
         environment.push_back("HOME=" + m_Folder.Path());
@@ -363,14 +364,6 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
 
 namespace
 {
-std::string Inverted(const std::string& bytes)
-{
-    std::string inverted = bytes;
-    for (char& byte : inverted)
-        byte = static_cast<char>(~byte);
-    return inverted;
-}
-
 std::string Hex(unsigned char byte)
 {
     char text[3];
@@ -400,7 +393,8 @@ TEST_F(CliTest, VerifyReadsBackABurnThatSucceededAndNotOneThatFailed)
 
     // The copy's bits cannot become 1 again: the burn fails and nothing is read.
     ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(8192, 12)));
-    outcome = Run({"--type", "2764", "--file", m_Folder.File("image.bin"), Simulate(), "--verify", "burn-slow"});
+    outcome =
+        Run({"--type", "2764", "--file", m_Folder.File("image.bin"), Simulate(), "--verify", "burn-slow"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
     EXPECT_EQ(outcome.out.find("Sending command..."), std::string::npos);
@@ -436,7 +430,8 @@ TEST_F(CliTest, VerifyAndDiffShowTheBytesAChipReadsBackWrongly)
     EXPECT_EQ(LastLines(outcome.out, expected.size()), expected);
     EXPECT_TRUE(m_Folder.Read("copy.bin") == image) << "the chip holds what was burned";
 
-    outcome = Run({"--port", sim.PortName(), "--file", m_Folder.File("image.bin"), "--diff=2", "compare-copy"});
+    outcome =
+        Run({"--port", sim.PortName(), "--file", m_Folder.File("image.bin"), "--diff=2", "compare-copy"});
     EXPECT_EQ(outcome.status, 1);
     const std::vector<std::string> last = LastLines(outcome.out, 4);
     EXPECT_EQ(last[0], "Compare Result: Eprom and file differ in 20 Bytes !");
@@ -458,18 +453,20 @@ TEST_F(CliTest, ChecksumsOfAKnownImageAfterASaveAndBeforeABurn)
     ASSERT_TRUE(m_Folder.Write("image.bin", image));
     const std::string line = "CRC-32 5B411BBE, sum-16 FC00";
 
-    Outcome outcome =
-        Run({"--type", "2716", "--file", m_Folder.File("saved.bin"), Simulate(), "--checksum", "save-master"});
+    Outcome outcome = Run(
+        {"--type", "2716", "--file", m_Folder.File("saved.bin"), Simulate(), "--checksum", "save-master"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(LastLines(outcome.out, 2),
               (std::vector<std::string>{"Eprom content successfully saved to file.", line}));
 
-    outcome = Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "burn-fast"});
+    outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "burn-fast"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(Lines(outcome.out).front(), line);
     EXPECT_EQ(Lines(outcome.out).back(), "Command successfully executed.");
 
-    outcome = Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "compare-copy"});
+    outcome = Run(
+        {"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "compare-copy"});
     EXPECT_EQ(LastLines(outcome.out, 2),
               (std::vector<std::string>{"Compare Result: Eprom and file are equal.", line}));
 }
@@ -520,7 +517,8 @@ TEST_F(CliTest, ARawImageSmallerThanTheChipNeedsPad)
     outcome = Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "burn-fast"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image + std::string(6144, '\xFF'));
-    outcome = Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "compare-copy"});
+    outcome =
+        Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "compare-copy"});
     EXPECT_EQ(outcome.status, 0);
 }
 
@@ -561,15 +559,17 @@ TEST_F(CliTest, OnATerminalTheProgressStaysOnOneLine)
         shown += more;
     }
     EXPECT_EQ(Wait(child), 0);
-    EXPECT_EQ(shown, "Sending command...\r\033[KReading data  0%\r\033[KReading data  25%\r\033[KReading data  50%"
-                     "\r\033[KReading data  75%\r\033[KEprom content successfully saved to file.\r\n");
+    EXPECT_EQ(shown,
+              "Sending command...\r\033[KReading data  0%\r\033[KReading data  25%\r\033[KReading data  50%"
+              "\r\033[KReading data  75%\r\033[KEprom content successfully saved to file.\r\n");
 }
 
 TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
 {
     const std::string chip = RandomImage(2048, 15);
     ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
-    ASSERT_EQ(Run({"--type", "2716", "--file", m_Folder.File("stored.bin"), Simulate(), "blankcheck"}).status, 0);
+    ASSERT_EQ(Run({"--type", "2716", "--file", m_Folder.File("stored.bin"), Simulate(), "blankcheck"}).status,
+              0);
 
     Outcome outcome = Run({"--file", "-", Simulate(), "--checksum", "save-master"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -587,7 +587,7 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     ASSERT_TRUE(m_Folder.Write("input.bin", chip));
     outcome = Run({"--file", "-", Simulate(), "--verify", "burn-fast"}, m_Folder.File("input.bin"));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << outcome.out << outcome.err;
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == chip);
 }
 

@@ -65,47 +65,109 @@ const ImageFormat SREC = ImageFormat::SRecord;
 const ReadCase READ_CASES[] = {
     // Intel HEX
     {"HexData", HEX, ":0400000001020304F2\n:00000001FF\n", 2048, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-    {"HexCrLfAndLowerCase", HEX, ":0400000001020304f2\r\n\r\n:00000001ff\r\n", 2048,
+    {"HexCrLfAndLowerCase",
+     HEX,
+     ":0400000001020304f2\r\n\r\n:00000001ff\r\n",
+     2048,
      {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-    {"HexWithoutLastLineEnd", HEX, ":0400000001020304F2\n:00000001FF", 2048, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
+    {"HexWithoutLastLineEnd",
+     HEX,
+     ":0400000001020304F2\n:00000001FF",
+     2048,
+     {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
     {"HexOnlyAnEndRecord", HEX, ":00000001FF\n", 4096, {}},
-    {"HexGapsStayFF", HEX, ":020002000309F0\n:02001000AABB89\n:00000001FF\n", 2048,
+    {"HexGapsStayFF",
+     HEX,
+     ":020002000309F0\n:02001000AABB89\n:00000001FF\n",
+     2048,
      {{2, 3}, {3, 9}, {0x10, 0xAA}, {0x11, 0xBB}}},
-    {"HexSegmentBase", HEX, ":020000020010EC\n:02001000AABB89\n:00000001FF\n", 2048, {{0x110, 0xAA}, {0x111, 0xBB}}},
-    {"HexLinearBaseAndOffsetWrap", HEX, ":020000040001F9\n:02FFFF001122CD\n:00000001FF\n", 0x20000,
+    {"HexSegmentBase",
+     HEX,
+     ":020000020010EC\n:02001000AABB89\n:00000001FF\n",
+     2048,
+     {{0x110, 0xAA}, {0x111, 0xBB}}},
+    {"HexLinearBaseAndOffsetWrap",
+     HEX,
+     ":020000040001F9\n:02FFFF001122CD\n:00000001FF\n",
+     0x20000,
      {{0x1FFFF, 0x11}, {0x10000, 0x22}}},
     {"HexStartAddresses", HEX, ":0400000300001234B3\n:04000005000000CD2A\n:00000001FF\n", 2048, {}},
-    {"HexOverlapWithTheSameBytes", HEX, ":020002000309F0\n:020002000309F0\n:00000001FF\n", 2048, {{2, 3}, {3, 9}}},
-    {"HexOverlapWithOtherBytes", HEX, ":020002000309F0\n:020002000304F5\n:00000001FF\n", 2048, {},
+    {"HexOverlapWithTheSameBytes",
+     HEX,
+     ":020002000309F0\n:020002000309F0\n:00000001FF\n",
+     2048,
+     {{2, 3}, {3, 9}}},
+    {"HexOverlapWithOtherBytes",
+     HEX,
+     ":020002000309F0\n:020002000304F5\n:00000001FF\n",
+     2048,
+     {},
      "line 2: data at 0x0003 overlaps"},
-    {"HexBeyondTheChip", HEX, ":0307FE00010203F2\n:00000001FF\n", 2048, {}, "line 1: data at 0x0800 lies beyond"},
-    {"HexBeyondTheChipByItsBase", HEX, ":020000040001F9\n:0400000001020304F2\n:00000001FF\n", 32768, {},
+    {"HexBeyondTheChip",
+     HEX,
+     ":0307FE00010203F2\n:00000001FF\n",
+     2048,
+     {},
+     "line 1: data at 0x0800 lies beyond"},
+    {"HexBeyondTheChipByItsBase",
+     HEX,
+     ":020000040001F9\n:0400000001020304F2\n:00000001FF\n",
+     32768,
+     {},
      "line 2: data at 0x10000 lies beyond"},
     {"HexBadChecksum", HEX, ":0400000001020304F3\n:00000001FF\n", 2048, {}, "line 1: bad checksum"},
     {"HexNotARecord", HEX, "\nhello\n:00000001FF\n", 2048, {}, "line 2: not an Intel HEX record"},
     {"HexOddDigits", HEX, ":0400000001020304F\n", 2048, {}, "line 1: not an Intel HEX record"},
     {"HexCountMismatch", HEX, ":0500000001020304F1\n", 2048, {}, "line 1: the record's length"},
     {"HexUnknownType", HEX, ":00000006FA\n", 2048, {}, "line 1: unknown record type 06"},
-    {"HexWrongBaseLength", HEX, ":0400000001020304F2\n:0100000400FB\n", 2048, {}, "line 2: a record of type 04"},
+    {"HexWrongBaseLength",
+     HEX,
+     ":0400000001020304F2\n:0100000400FB\n",
+     2048,
+     {},
+     "line 2: a record of type 04"},
     {"HexNoEndRecord", HEX, ":0400000001020304F2\n", 2048, {}, "the file ends without an end record"},
     {"HexRecordAfterTheEnd", HEX, ":00000001FF\n:0400000001020304F2\n", 2048, {}, "line 2: a record after"},
     {"HexEmptyFile", HEX, "", 2048, {}, "the file ends without an end record"},
     // S-records
-    {"SrecHeaderDataEnd", SREC, "S00600004844521B\nS10500100102E7\nS9030000FC\n", 2048, {{0x10, 1}, {0x11, 2}}},
+    {"SrecHeaderDataEnd",
+     SREC,
+     "S00600004844521B\nS10500100102E7\nS9030000FC\n",
+     2048,
+     {{0x10, 1}, {0x11, 2}}},
     {"SrecCrLf", SREC, "S00600004844521B\r\nS10500100102E7\r\nS9030000FC\r\n", 2048, {{0x10, 1}, {0x11, 2}}},
     {"SrecOnlyAnEndRecord", SREC, "S9030000FC\n", 2048, {}},
-    {"SrecWideAddresses", SREC, "S2060001000506ED\nS3060000020007F0\nS804000000FB\n", 2048,
+    {"SrecWideAddresses",
+     SREC,
+     "S2060001000506ED\nS3060000020007F0\nS804000000FB\n",
+     2048,
      {{0x100, 5}, {0x101, 6}, {0x200, 7}}},
     {"SrecS7Ends", SREC, "S3060000020007F0\nS70500000000FA\n", 2048, {{0x200, 7}}},
-    {"SrecOverlapWithOtherBytes", SREC, "S10500100102E7\nS10500110309DD\nS9030000FC\n", 2048, {},
+    {"SrecOverlapWithOtherBytes",
+     SREC,
+     "S10500100102E7\nS10500110309DD\nS9030000FC\n",
+     2048,
+     {},
      "line 2: data at 0x0011 overlaps"},
-    {"SrecCountMatches", SREC, "S10500100102E7\nS2060001000506ED\nS5030002FA\nS9030000FC\n", 2048,
+    {"SrecCountMatches",
+     SREC,
+     "S10500100102E7\nS2060001000506ED\nS5030002FA\nS9030000FC\n",
+     2048,
      {{0x10, 1}, {0x11, 2}, {0x100, 5}, {0x101, 6}}},
-    {"SrecCountWrong", SREC, "S10500100102E7\nS5030002FA\nS9030000FC\n", 2048, {},
+    {"SrecCountWrong",
+     SREC,
+     "S10500100102E7\nS5030002FA\nS9030000FC\n",
+     2048,
+     {},
      "line 2: the record count 2 differs"},
     {"SrecS6Count", SREC, "S10500100102E7\nS604000001FA\nS9030000FC\n", 2048, {{0x10, 1}, {0x11, 2}}},
     {"SrecReservedS4", SREC, "S4030000FC\n", 2048, {}, "line 1: S4 is a reserved record type"},
-    {"SrecBeyondTheChip", SREC, "S10507FF0102F1\nS9030000FC\n", 2048, {}, "line 1: data at 0x0800 lies beyond"},
+    {"SrecBeyondTheChip",
+     SREC,
+     "S10507FF0102F1\nS9030000FC\n",
+     2048,
+     {},
+     "line 1: data at 0x0800 lies beyond"},
     {"SrecBadChecksum", SREC, "S10500100102E8\nS9030000FC\n", 2048, {}, "line 1: bad checksum"},
     {"SrecMalformed", SREC, "X10500100102E7\n", 2048, {}, "line 1: not an S-record"},
     {"SrecCountMismatch", SREC, "S10600100102E7\n", 2048, {}, "line 1: the record's length"},
@@ -114,7 +176,8 @@ const ReadCase READ_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ImageReaderTest, testing::ValuesIn(READ_CASES),
-                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<ReadCase>& info)
+                         { return std::string(info.param.Name); });
 
 // What the writers give reads back as the same image, for chips below and above 64 KB.
 TEST(ImageWriterTest, RoundTripsEveryFormatAndSize)
@@ -126,7 +189,8 @@ TEST(ImageWriterTest, RoundTripsEveryFormatAndSize)
             const Bytes image = ToBytes(RandomImage(size, static_cast<unsigned>(size)));
             Bytes read;
             std::string error;
-            ASSERT_TRUE(ImageFromFile(format, FileFromImage(format, image), size, false, read, error)) << error;
+            ASSERT_TRUE(ImageFromFile(format, FileFromImage(format, image), size, false, read, error))
+                << error;
             EXPECT_TRUE(read == image) << static_cast<int>(format) << " " << size;
         }
     }
@@ -137,14 +201,12 @@ TEST(ImageWriterTest, WritesSixteenBytesARecordAndTheEndRecord)
     Bytes image(32, 0xFF);
     for (std::uint8_t index = 0; index < 16; ++index)
         image[index] = index;
-    EXPECT_EQ(FileFromImage(ImageFormat::IntelHex, image),
-              ":10000000000102030405060708090A0B0C0D0E0F78\n"
-              ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
-              ":00000001FF\n");
-    EXPECT_EQ(FileFromImage(ImageFormat::SRecord, image),
-              "S1130000000102030405060708090A0B0C0D0E0F74\n"
-              "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
-              "S9030000FC\n");
+    EXPECT_EQ(FileFromImage(ImageFormat::IntelHex, image), ":10000000000102030405060708090A0B0C0D0E0F78\n"
+                                                           ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
+                                                           ":00000001FF\n");
+    EXPECT_EQ(FileFromImage(ImageFormat::SRecord, image), "S1130000000102030405060708090A0B0C0D0E0F74\n"
+                                                          "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
+                                                          "S9030000FC\n");
 }
 
 // An address record only where the upper address changes; S2 and S8 above 64 KB only.
@@ -179,11 +241,13 @@ TEST(ImageFormatTest, RawIsPaddedOnlyWhenAskedAndOnlyWhenShorter)
 TEST(ImageFormatTest, TheExtensionChoosesTheFormat)
 {
     const std::pair<const char*, ImageFormat> cases[] = {
-        {"rom.hex", ImageFormat::IntelHex},  {"ROM.HEX", ImageFormat::IntelHex}, {"a/b.ihx", ImageFormat::IntelHex},
-        {"rom.ihex", ImageFormat::IntelHex}, {"rom.s19", ImageFormat::SRecord},  {"rom.S28", ImageFormat::SRecord},
-        {"rom.s37", ImageFormat::SRecord},   {"rom.srec", ImageFormat::SRecord}, {"rom.mot", ImageFormat::SRecord},
-        {"rom.bin", ImageFormat::Raw},       {"hex", ImageFormat::Raw},          {".hex", ImageFormat::Raw},
-        {"rom.hex.bin", ImageFormat::Raw},   {"hex.d/rom", ImageFormat::Raw},
+        {"rom.hex", ImageFormat::IntelHex}, {"ROM.HEX", ImageFormat::IntelHex},
+        {"a/b.ihx", ImageFormat::IntelHex}, {"rom.ihex", ImageFormat::IntelHex},
+        {"rom.s19", ImageFormat::SRecord},  {"rom.S28", ImageFormat::SRecord},
+        {"rom.s37", ImageFormat::SRecord},  {"rom.srec", ImageFormat::SRecord},
+        {"rom.mot", ImageFormat::SRecord},  {"rom.bin", ImageFormat::Raw},
+        {"hex", ImageFormat::Raw},          {".hex", ImageFormat::Raw},
+        {"rom.hex.bin", ImageFormat::Raw},  {"hex.d/rom", ImageFormat::Raw},
     };
     for (const auto& [path, format] : cases)
         EXPECT_EQ(ImageFormatOfPath(path), format) << path;
@@ -211,7 +275,8 @@ TEST(ImageComparisonTest, ListsTheFirstDifferencesThenHowManyMore)
     chip[0x7FF] = 0xAB;
     EXPECT_EQ(DifferenceLines(file, chip, 16),
               (std::vector<std::string>{"005: file 00, chip 12", "7FF: file 00, chip AB"}));
-    EXPECT_EQ(DifferenceLines(file, chip, 1), (std::vector<std::string>{"005: file 00, chip 12", "... and 1 more"}));
+    EXPECT_EQ(DifferenceLines(file, chip, 1),
+              (std::vector<std::string>{"005: file 00, chip 12", "... and 1 more"}));
     EXPECT_EQ(DifferenceLines(file, chip, 0), (std::vector<std::string>{"... and 2 more"}));
     EXPECT_TRUE(DifferenceLines(file, file, 16).empty());
 

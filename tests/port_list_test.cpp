@@ -44,6 +44,7 @@ TEST(PortListTest, WithoutPortsOrStableNamesTheListIsPlain)
     TempDir dev("dev");
     EXPECT_TRUE(PortListLines("", dev.Path(), dev.File("serial/by-id")).empty());
     // A port whose device the folder lacks keeps the discovery's name.
-    EXPECT_EQ(PortListLines("TTYS4|", dev.Path(), dev.File("serial/by-id")), (std::vector<std::string>{"TTYS4"}));
+    EXPECT_EQ(PortListLines("TTYS4|", dev.Path(), dev.File("serial/by-id")),
+              (std::vector<std::string>{"TTYS4"}));
 }
 } // namespace

@@ -72,7 +72,10 @@ public:
         m_ComboBitrate.SetCurSel(CB_ERR);
     }
     // The EPROM's bytes as the last save or compare read them; valid once that action has ended.
-    std::span<const BYTE> GetEpromData() const { return {m_EpromData, static_cast<std::size_t>(m_EpromSize)}; }
+    std::span<const BYTE> GetEpromData() const
+    {
+        return {m_EpromData, static_cast<std::size_t>(m_EpromSize)};
+    }
 
 protected:
     HICON m_hIcon;

@@ -250,11 +250,9 @@ private:
         const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
         if (asItIs && !fromInput)
             return true;
-        const std::string staged = m_Staging.File("image.bin");
-        if (!m_Staging.Make(error) ||
-            !ReplaceFile(staged, std::string_view(reinterpret_cast<const char*>(m_FileImage.data()),
-                                                  m_FileImage.size()),
-                         error))
+        std::string staged;
+        const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
+        if (!m_Staging.FilePath("image.bin", staged, error) || !ReplaceFile(staged, bytes, error))
         {
             std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
             return false;
@@ -274,13 +272,14 @@ private:
             std::fputs("Error: The specified file could not be opened.\n", stderr);
             return false;
         }
+        std::string staged;
         std::string error;
-        if (!m_Staging.Make(error))
+        if (!m_Staging.FilePath("image.bin", staged, error))
         {
             std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
             return false;
         }
-        m_Backend.TypeText(IDC_EDIT_FILE, m_Staging.File("image.bin"));
+        m_Backend.TypeText(IDC_EDIT_FILE, staged);
         m_SaveTarget = toOutput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
         return true;
     }
@@ -311,7 +310,7 @@ private:
         const std::string content = FileFromImage(m_SaveFormat, chip);
         std::string error;
         const bool written = m_SaveTarget == STANDARD_STREAM_FILE ? WriteStandardOutput(content)
-                                                                   : ReplaceFile(m_SaveTarget, content, error);
+                                                                  : ReplaceFile(m_SaveTarget, content, error);
         if (!written)
         {
             std::fputs("Error: Error writing the specified file.\n", stderr);

@@ -166,7 +166,8 @@ std::string CheckValue(std::string_view option, const std::string& value)
     if (value.empty())
         return Join({"the option '", option, "' needs a value"});
     if (option == "--bitrate" && !IsBitrate(value))
-        return Join({"'", value, "' is not a bit rate (a number of bits per second, such as 9600 or 115200)"});
+        return Join(
+            {"'", value, "' is not a bit rate (a number of bits per second, such as 9600 or 115200)"});
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
         return Join(
             {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});

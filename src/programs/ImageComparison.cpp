@@ -14,8 +14,8 @@ int AddressDigits(std::size_t size)
 }
 } // namespace
 
-std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file, std::span<const std::uint8_t> chip,
-                                         std::size_t limit)
+std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file,
+                                         std::span<const std::uint8_t> chip, std::size_t limit)
 {
     const std::size_t size = std::min(file.size(), chip.size());
     const int digits = AddressDigits(size);

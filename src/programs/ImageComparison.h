@@ -10,5 +10,5 @@
 // One line "ADDRESS: file XX, chip YY" for each of the first limit differing bytes, the address
 // in as many hexadecimal digits as the chip's last address needs; then "... and K more" when K
 // more differ.
-std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file, std::span<const std::uint8_t> chip,
-                                         std::size_t limit);
+std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file,
+                                         std::span<const std::uint8_t> chip, std::size_t limit);

@@ -95,19 +95,21 @@ StagingFolder::~StagingFolder()
     fs::remove_all(m_Path, error);
 }
 
-bool StagingFolder::Make(std::string& error)
+bool StagingFolder::FilePath(const std::string& name, std::string& path, std::string& error)
 {
-    if (!m_Path.empty())
-        return true;
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/eprom-burner-cli.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (m_Path.empty())
     {
-        error = SystemError("a temporary folder cannot be made in " + pattern);
-        return false;
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                              "/eprom-burner-cli.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+        {
+            error = SystemError("a temporary folder cannot be made in " + pattern);
+            return false;
+        }
+        m_Path = pattern;
     }
-    m_Path = pattern;
+    path = m_Path + "/" + name;
     return true;
 }
 
@@ -117,7 +119,9 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     if (path == "-")
         return ReadAll(STDIN_FILENO, content);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status{};
+    struct stat status
+    {
+    };
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), content);
 }
@@ -127,7 +131,9 @@ bool CanReplaceFile(const std::string& path)
     const fs::path target = ReplacedPath(path);
     if (target.filename().empty())
         return false;
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::stat(target.c_str(), &status) != 0)
         return errno == ENOENT;
     return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
@@ -137,8 +143,10 @@ bool ReplaceFile(const std::string& path, std::string_view content, std::string&
 {
     const fs::path target = ReplacedPath(path);
     const fs::path fresh = target.parent_path() / ("." + target.filename().string() + "." +
-                                                  std::to_string(::getpid()) + ".eprom-burner-cli");
-    struct stat old{};
+                                                   std::to_string(::getpid()) + ".eprom-burner-cli");
+    struct stat old
+    {
+    };
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
     Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file.Get() < 0)

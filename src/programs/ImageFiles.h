@@ -15,9 +15,9 @@ public:
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
 
-    // Makes the folder on the first call; false with an error text when it cannot be made.
-    bool Make(std::string& error);
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+    // The path of name in the folder, which the first call makes; false with an error text when
+    // it cannot be made.
+    bool FilePath(const std::string& name, std::string& path, std::string& error);
 
 private:
     std::string m_Path;

@@ -62,10 +62,12 @@ bool HasLength(const Record& record, std::size_t length, std::size_t number, std
     return false;
 }
 
-void AppendRecord(std::string& text, std::uint8_t type, std::uint16_t offset, std::span<const std::uint8_t> data)
+void AppendRecord(std::string& text, std::uint8_t type, std::uint16_t offset,
+                  std::span<const std::uint8_t> data)
 {
-    const std::uint8_t head[] = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
-                                 static_cast<std::uint8_t>(offset), type};
+    const std::uint8_t head[] = {static_cast<std::uint8_t>(data.size()),
+                                 static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset),
+                                 type};
     unsigned sum = 0;
     text.push_back(':');
     for (std::uint8_t byte : head)
@@ -90,50 +92,51 @@ bool ReadIntelHex(std::string_view text, std::size_t chipSize, std::vector<std::
     std::uint64_t base = 0;
     bool ended = false;
     std::vector<std::uint8_t> bytes;
-    const bool read = ForEachRecordLine(
-        text,
-        [&](std::size_t number, std::string_view line)
-        {
-            Record record;
-            if (ended)
-            {
-                error = LineError(number, "a record after the end record");
-                return false;
-            }
-            if (!ParseRecord(line, number, bytes, record, error))
-                return false;
-            switch (record.Type)
-            {
-            case DATA:
-                // The offset wraps within the 64 KB that the base address opens.
-                for (std::size_t index = 0; index < record.Data.size(); ++index)
-                {
-                    if (!result.Set(base + ((record.Offset + index) & 0xFFFF), record.Data[index], number, error))
-                        return false;
-                }
-                return true;
-            case END:
-                ended = HasLength(record, 0, number, error);
-                return ended;
-            case SEGMENT_BASE:
-            case LINEAR_BASE:
-                if (!HasLength(record, 2, number, error))
-                    return false;
-                base = static_cast<std::uint64_t>(record.Data[0] << 8 | record.Data[1])
-                       << (record.Type == SEGMENT_BASE ? 4 : 16);
-                return true;
-            case SEGMENT_START:
-            case LINEAR_START:
-                return HasLength(record, 4, number, error);
-            default:
-            {
-                std::string type = "unknown record type ";
-                AppendHexByte(type, record.Type);
-                error = LineError(number, type);
-                return false;
-            }
-            }
-        });
+    const bool read =
+        ForEachRecordLine(text,
+                          [&](std::size_t number, std::string_view line)
+                          {
+                              Record record;
+                              if (ended)
+                              {
+                                  error = LineError(number, "a record after the end record");
+                                  return false;
+                              }
+                              if (!ParseRecord(line, number, bytes, record, error))
+                                  return false;
+                              switch (record.Type)
+                              {
+                              case DATA:
+                                  // The offset wraps within the 64 KB that the base address opens.
+                                  for (std::size_t index = 0; index < record.Data.size(); ++index)
+                                  {
+                                      if (!result.Set(base + ((record.Offset + index) & 0xFFFF),
+                                                      record.Data[index], number, error))
+                                          return false;
+                                  }
+                                  return true;
+                              case END:
+                                  ended = HasLength(record, 0, number, error);
+                                  return ended;
+                              case SEGMENT_BASE:
+                              case LINEAR_BASE:
+                                  if (!HasLength(record, 2, number, error))
+                                      return false;
+                                  base = static_cast<std::uint64_t>(record.Data[0] << 8 | record.Data[1])
+                                         << (record.Type == SEGMENT_BASE ? 4 : 16);
+                                  return true;
+                              case SEGMENT_START:
+                              case LINEAR_START:
+                                  return HasLength(record, 4, number, error);
+                              default:
+                              {
+                                  std::string type = "unknown record type ";
+                                  AppendHexByte(type, record.Type);
+                                  error = LineError(number, type);
+                                  return false;
+                              }
+                              }
+                          });
     if (!read)
         return false;
     if (!ended)
@@ -154,7 +157,8 @@ std::string WriteIntelHex(std::span<const std::uint8_t> image)
         if (address >> 16 != upper)
         {
             upper = address >> 16;
-            const std::uint8_t base[] = {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)};
+            const std::uint8_t base[] = {static_cast<std::uint8_t>(upper >> 8),
+                                         static_cast<std::uint8_t>(upper)};
             AppendRecord(text, LINEAR_BASE, 0, base);
         }
         AppendRecord(text, DATA, static_cast<std::uint16_t>(address),

@@ -12,7 +12,8 @@
 
 // Calls visit(number, line) for every line that holds more than blanks, numbered from 1, without
 // its line end (LF or CRLF) and trailing blanks; stops and returns false when visit does.
-bool ForEachRecordLine(std::string_view text, const std::function<bool(std::size_t, std::string_view)>& visit);
+bool ForEachRecordLine(std::string_view text,
+                       const std::function<bool(std::size_t, std::string_view)>& visit);
 
 // The bytes of an even number of hexadecimal digits (either case); nothing for any other text.
 std::optional<std::vector<std::uint8_t>> DecodeHexBytes(std::string_view digits);

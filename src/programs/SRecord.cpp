@@ -50,7 +50,8 @@ bool ParseRecord(std::string_view line, std::size_t number, std::vector<std::uin
     record.Address = 0;
     for (std::size_t index = 1; index <= addressBytes; ++index)
         record.Address = record.Address << 8 | bytes[index];
-    record.Data = std::span<const std::uint8_t>(bytes).subspan(1 + addressBytes, bytes.size() - addressBytes - 2);
+    record.Data =
+        std::span<const std::uint8_t>(bytes).subspan(1 + addressBytes, bytes.size() - addressBytes - 2);
     return true;
 }
 
