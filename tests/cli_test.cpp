@@ -589,6 +589,12 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << outcome.out << outcome.err;
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == chip);
+
+    // What standard input gives is held to the chip's size as a file is.
+    ASSERT_TRUE(m_Folder.Write("input.bin", chip + chip));
+    outcome = Run({"--file", "-", Simulate(), "burn-fast"}, m_Folder.File("input.bin"));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "Error: The specified file must have the same size as the Eprom. (2048 Bytes)\n");
 }
 
 TEST_F(CliTest, TypeNamesAsUsersWriteThemAndAnyBitRate)

@@ -29,6 +29,7 @@ constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_NEGATIVE = 1;
 constexpr int EXIT_FAILED = 2;
 constexpr int EXIT_USAGE = 64;
+constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
 
 // The exit status that the status line's last text stands for.
 int ExitStatusFor(const std::string& status)
@@ -231,8 +232,12 @@ private:
         const bool fromInput = m_Options.File == STANDARD_STREAM_FILE;
         const std::string source = fromInput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
         const std::string sourceName = fromInput ? "standard input" : m_UserFile;
+        const ImageFormat format = FormatOf(fromInput);
+        // A raw image larger than the chip is the dialog's to refuse; a record file this large
+        // describes no EPROM.
+        const std::size_t limit = format == ImageFormat::Raw ? m_ChipSize : MAX_RECORD_FILE_SIZE;
         std::string content;
-        if (!ReadWholeFile(source, content))
+        if (!ReadWholeFile(source, limit, content))
         {
             // A file that cannot be read is the dialog's to refuse, in its own words.
             if (!fromInput)
@@ -240,8 +245,15 @@ private:
             std::fputs("eprom-burner-cli: standard input cannot be read\n", stderr);
             return false;
         }
-        const ImageFormat format = FormatOf(fromInput);
+        if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
+            return true;
         std::string error;
+        if (content.size() > limit && format != ImageFormat::Raw)
+        {
+            std::fprintf(stderr, "eprom-burner-cli: %s: more than %zu bytes, no image of an EPROM\n",
+                         sourceName.c_str(), limit);
+            return false;
+        }
         if (!ImageFromFile(format, content, m_ChipSize, m_Options.Pad, m_FileImage, error))
         {
             std::fprintf(stderr, "eprom-burner-cli: %s: %s\n", sourceName.c_str(), error.c_str());

@@ -1,5 +1,6 @@
 #include "programs/ImageFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +39,13 @@ private:
     int m_Fd;
 };
 
-bool ReadAll(int fd, std::string& content)
+bool ReadAll(int fd, std::size_t limit, std::string& content)
 {
     char buffer[65536];
-    for (;;)
+    while (content.size() <= limit)
     {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+        const ssize_t count = ::read(fd, buffer, wanted);
         if (count == 0)
             return true;
         if (count < 0 && errno == EINTR)
@@ -52,6 +54,7 @@ bool ReadAll(int fd, std::string& content)
             return false;
         content.append(buffer, static_cast<std::size_t>(count));
     }
+    return true;
 }
 
 bool WriteAll(int fd, std::string_view content)
@@ -113,17 +116,17 @@ bool StagingFolder::FilePath(const std::string& name, std::string& path, std::st
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content)
 {
     content.clear();
     if (path == "-")
-        return ReadAll(STDIN_FILENO, content);
+        return ReadAll(STDIN_FILENO, limit, content);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status
     {
     };
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ReadAll(file.Get(), content);
+           ReadAll(file.Get(), limit, content);
 }
 
 bool CanReplaceFile(const std::string& path)

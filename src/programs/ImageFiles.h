@@ -23,8 +23,9 @@ private:
     std::string m_Path;
 };
 
-// The whole content of path, or of standard input for "-"; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& content);
+// The content of path, or of standard input for "-", up to one byte more than limit (so that the
+// caller sees a file too large without reading all of it); false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content);
 
 // Whether a save may replace path: it is missing, or a regular file (or a link to one) that its
 // owner may write; anything else is refused before the action starts, as the dialog refuses it.
