@@ -9,8 +9,8 @@
 #include "framework/headless/HeadlessBackend.h"
 #include "port/ComPortDiscovery.h"
 #include "programs/Checksums.h"
+#include "programs/DialogImage.h"
 #include "programs/ImageComparison.h"
-#include "programs/ImageFiles.h"
 #include "programs/ImageFormats.h"
 #include "programs/PortList.h"
 #include "programs/StatusPrinter.h"
@@ -29,7 +29,6 @@ constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_NEGATIVE = 1;
 constexpr int EXIT_FAILED = 2;
 constexpr int EXIT_USAGE = 64;
-constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
 
 // The exit status that the status line's last text stands for.
 int ExitStatusFor(const std::string& status)
@@ -71,24 +70,9 @@ const EpromType* TypeOfComboText(const std::string& text)
     return nullptr;
 }
 
-bool IsSave(const std::string& action)
-{
-    return action == "save-master" || action == "save-copy";
-}
-
-bool IsBurn(const std::string& action)
-{
-    return action == "burn-slow" || action == "burn-fast";
-}
-
-bool ReadsFile(const std::string& action)
-{
-    return IsBurn(action) || action == "compare-master" || action == "compare-copy";
-}
-
 bool SavesToStandardOutput(const CliOptions& options)
 {
-    return IsSave(options.Action) && options.File == STANDARD_STREAM_FILE;
+    return IsSaveAction(options.Action) && options.File == STANDARD_STREAM_FILE;
 }
 
 // Status texts go where the image does not: a save to standard output prints them on standard error.
@@ -163,8 +147,8 @@ private:
 
     void RunActions(CConfigManagerDlg& dialog)
     {
-        if (m_Options.Checksum && IsBurn(m_Options.Action) && m_FileImage.size() == m_ChipSize)
-            PrintLine(ChecksumLine(m_FileImage));
+        if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
+            PrintLine(ChecksumLine(m_Image.FileImage()));
         bool done = RunAction(dialog, RadioOfAction());
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
@@ -206,8 +190,7 @@ private:
         return true;
     }
 
-    // What the dialog reads or saves when the user's file is not a raw image of the chip's size:
-    // a raw image in the staging folder. false when the run ends here.
+    // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
     bool PrepareImage()
     {
         const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
@@ -215,84 +198,25 @@ private:
         if (type == nullptr)
             return true;
         m_ChipSize = type->Size;
-        if (IsSave(m_Options.Action))
-            return PrepareSave();
-        return !ReadsFile(m_Options.Action) || PrepareRead();
-    }
-
-    ImageFormat FormatOf(bool standardStream) const
-    {
+        const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
         if (m_Options.Format)
-            return *ImageFormatNamed(*m_Options.Format);
-        return standardStream ? ImageFormat::Raw : ImageFormatOfPath(m_UserFile);
-    }
-
-    bool PrepareRead()
-    {
-        const bool fromInput = m_Options.File == STANDARD_STREAM_FILE;
-        const std::string source = fromInput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
-        const std::string sourceName = fromInput ? "standard input" : m_UserFile;
-        const ImageFormat format = FormatOf(fromInput);
-        // A raw image larger than the chip is the dialog's to refuse; a record file this large
-        // describes no EPROM.
-        const std::size_t limit = format == ImageFormat::Raw ? m_ChipSize : MAX_RECORD_FILE_SIZE;
-        std::string content;
-        if (!ReadWholeFile(source, limit, content))
-        {
-            // A file that cannot be read is the dialog's to refuse, in its own words.
-            if (!fromInput)
-                return true;
-            std::fputs("eprom-burner-cli: standard input cannot be read\n", stderr);
-            return false;
-        }
-        if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
-            return true;
+            format = *ImageFormatNamed(*m_Options.Format);
+        std::string dialogFile = m_UserFile;
         std::string error;
-        if (content.size() > limit && format != ImageFormat::Raw)
+        bool prepared = true;
+        if (IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+        else if (ReadsFileAction(m_Options.Action))
+            prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
+        if (!prepared)
         {
-            std::fprintf(stderr, "eprom-burner-cli: %s: more than %zu bytes, no image of an EPROM\n",
-                         sourceName.c_str(), limit);
+            std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        if (!ImageFromFile(format, content, m_ChipSize, m_Options.Pad, m_FileImage, error))
-        {
-            std::fprintf(stderr, "eprom-burner-cli: %s: %s\n", sourceName.c_str(), error.c_str());
-            return false;
-        }
-        const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
-        if (asItIs && !fromInput)
-            return true;
-        std::string staged;
-        const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
-        if (!m_Staging.FilePath("image.bin", staged, error) || !ReplaceFile(staged, bytes, error))
-        {
-            std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
-            return false;
-        }
-        m_Backend.TypeText(IDC_EDIT_FILE, staged);
-        return true;
-    }
-
-    bool PrepareSave()
-    {
-        const bool toOutput = SavesToStandardOutput(m_Options);
-        m_SaveFormat = FormatOf(toOutput);
-        if (!toOutput && m_SaveFormat == ImageFormat::Raw)
-            return true;
-        if (!toOutput && !CanReplaceFile(m_UserFile))
-        {
-            std::fputs("Error: The specified file could not be opened.\n", stderr);
-            return false;
-        }
-        std::string staged;
-        std::string error;
-        if (!m_Staging.FilePath("image.bin", staged, error))
-        {
-            std::fprintf(stderr, "eprom-burner-cli: %s\n", error.c_str());
-            return false;
-        }
-        m_Backend.TypeText(IDC_EDIT_FILE, staged);
-        m_SaveTarget = toOutput ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        if (dialogFile != m_UserFile)
+            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
         return true;
     }
 
@@ -306,29 +230,20 @@ private:
         if (!saved && !compared)
             return;
         const std::span<const BYTE> chip = dialog.GetEpromData();
-        if (saved && !m_SaveTarget.empty() && !DeliverSave(chip))
+        std::string error;
+        if (saved && !m_Image.DeliverSave(chip, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            m_ExitStatus = EXIT_FAILED;
             return;
+        }
         if (compared && m_Options.DiffLimit)
         {
-            for (const std::string& line : DifferenceLines(m_FileImage, chip, *m_Options.DiffLimit))
+            for (const std::string& line : DifferenceLines(m_Image.FileImage(), chip, *m_Options.DiffLimit))
                 PrintLine(line);
         }
         if (m_Options.Checksum)
             PrintLine(ChecksumLine(chip));
-    }
-
-    bool DeliverSave(std::span<const BYTE> chip)
-    {
-        const std::string content = FileFromImage(m_SaveFormat, chip);
-        std::string error;
-        const bool written = m_SaveTarget == STANDARD_STREAM_FILE ? WriteStandardOutput(content)
-                                                                  : ReplaceFile(m_SaveTarget, content, error);
-        if (!written)
-        {
-            std::fputs("Error: Error writing the specified file.\n", stderr);
-            m_ExitStatus = EXIT_FAILED;
-        }
-        return written;
     }
 
     void PrintLine(const std::string& line) const
@@ -381,12 +296,9 @@ private:
     HeadlessBackend& m_Backend;
     StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
-    StagingFolder m_Staging;
+    DialogImage m_Image;
     std::string m_UserFile; // the file edit's text before a staged image took its place
     std::size_t m_ChipSize = 0;
-    std::vector<std::uint8_t> m_FileImage; // the bytes a compare or burn reads, as the chip's image
-    std::string m_SaveTarget;              // where a staged save goes: the user's file or "-"
-    ImageFormat m_SaveFormat = ImageFormat::Raw;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
     CConfigManagerDlg* m_Running = nullptr;

@@ -144,21 +144,6 @@ bool IsActionName(std::string_view name)
                        [name](const CliAction& action) { return name == action.Name; });
 }
 
-bool IsBurn(std::string_view action)
-{
-    return action == "burn-slow" || action == "burn-fast";
-}
-
-bool IsCompare(std::string_view action)
-{
-    return action == "compare-master" || action == "compare-copy";
-}
-
-bool UsesFile(std::string_view action)
-{
-    return action != "blankcheck" && action != "erase";
-}
-
 // The check of an option's value; empty when it is good.
 std::string CheckValue(std::string_view option, const std::string& value)
 {
@@ -228,11 +213,11 @@ std::string CheckCombination(const CliOptions& options)
 {
     if (options.Simulate && options.Port)
         return "'--port' and '--simulate' exclude each other";
-    if (options.Verify && !IsBurn(options.Action))
+    if (options.Verify && !IsBurnAction(options.Action))
         return "'--verify' goes with burn-slow and burn-fast";
-    if (options.DiffLimit && !IsCompare(options.Action) && !options.Verify)
+    if (options.DiffLimit && !IsCompareAction(options.Action) && !options.Verify)
         return "'--diff' goes with compare-master, compare-copy and --verify";
-    if (options.Checksum && !UsesFile(options.Action))
+    if (options.Checksum && !IsSaveAction(options.Action) && !ReadsFileAction(options.Action))
         return "'--checksum' goes with the actions that save, compare or burn";
     return {};
 }
@@ -327,4 +312,24 @@ const char* CliHelpText()
 std::span<const CliAction> CliActions()
 {
     return ACTIONS;
+}
+
+bool IsSaveAction(std::string_view action)
+{
+    return action == "save-master" || action == "save-copy";
+}
+
+bool IsCompareAction(std::string_view action)
+{
+    return action == "compare-master" || action == "compare-copy";
+}
+
+bool IsBurnAction(std::string_view action)
+{
+    return action == "burn-slow" || action == "burn-fast";
+}
+
+bool ReadsFileAction(std::string_view action)
+{
+    return IsCompareAction(action) || IsBurnAction(action);
 }

@@ -49,3 +49,9 @@ struct CliAction
     int RadioId;
 };
 std::span<const CliAction> CliActions();
+
+// The kinds of action: a save writes the file, a compare and a burn read it.
+bool IsSaveAction(std::string_view action);
+bool IsCompareAction(std::string_view action);
+bool IsBurnAction(std::string_view action);
+bool ReadsFileAction(std::string_view action);
