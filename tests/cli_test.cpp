@@ -130,7 +130,9 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: eprom-burner-cli [OPTION]... ACTION\n", 0), 0u);
-    EXPECT_NE(help.out.find("--simulate[=DIR]"), std::string::npos);
+    for (const char* option : {"--simulate[=DIR]", "--format FORMAT", "--pad", "--verify", "--diff[=N]",
+                               "--checksum", "--quiet", "--list-ports"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -587,7 +589,8 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     ASSERT_TRUE(m_Folder.Write("input.bin", chip));
     outcome = Run({"--file", "-", Simulate(), "--verify", "burn-fast"}, m_Folder.File("input.bin"));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << outcome.out << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.")
+        << outcome.out << outcome.err;
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == chip);
 
     // What standard input gives is held to the chip's size as a file is.
