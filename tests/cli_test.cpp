@@ -499,6 +499,15 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(m_Folder.Read("saved.txt").rfind(":10000000FFFF", 0), 0u);
 
+    // The user's file is checked before the action as the dialog checks the file it saves.
+    for (const std::string& unfit : {m_Folder.File("missing/saved.hex"), m_Folder.File("sim")})
+    {
+        outcome = Run({"--file", unfit, "--format", "ihex", Simulate(), "save-copy"});
+        EXPECT_EQ(outcome.status, 2) << unfit;
+        EXPECT_EQ(outcome.err, "Error: The specified file could not be opened.\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+
     ASSERT_TRUE(m_Folder.Write("bad.hex", ":0400100001020304E2\n:0400100001020304E3\n:00000001FF\n"));
     outcome = Run({"--file", m_Folder.File("bad.hex"), Simulate(), "burn-fast"});
     EXPECT_EQ(outcome.status, 2);

@@ -122,9 +122,7 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
     if (path == "-")
         return ReadAll(STDIN_FILENO, limit, content);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);
 }
@@ -134,11 +132,13 @@ bool CanReplaceFile(const std::string& path)
     const fs::path target = ReplacedPath(path);
     if (target.filename().empty())
         return false;
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::stat(target.c_str(), &status) != 0)
-        return errno == ENOENT;
+    {
+        // A new file needs a folder that takes it.
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        return errno == ENOENT && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    }
     return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
 }
 
@@ -147,9 +147,7 @@ bool ReplaceFile(const std::string& path, std::string_view content, std::string&
     const fs::path target = ReplacedPath(path);
     const fs::path fresh = target.parent_path() / ("." + target.filename().string() + "." +
                                                    std::to_string(::getpid()) + ".eprom-burner-cli");
-    struct stat old
-    {
-    };
+    struct stat old = {};
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
     Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file.Get() < 0)

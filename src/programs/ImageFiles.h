@@ -27,8 +27,9 @@ private:
 // caller sees a file too large without reading all of it); false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content);
 
-// Whether a save may replace path: it is missing, or a regular file (or a link to one) that its
-// owner may write; anything else is refused before the action starts, as the dialog refuses it.
+// Whether a save may replace path: it is missing from a folder that can take it, or a regular
+// file (or a link to one) that its owner may write; anything else is refused before the action
+// starts, as the dialog refuses it.
 bool CanReplaceFile(const std::string& path);
 
 // Replaces path (through a link: its target) with content as a whole: a new file beside it is
