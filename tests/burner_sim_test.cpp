@@ -399,6 +399,23 @@ TEST_F(BurnerSimTest, CutSendsOnlyTheFirstBytesOfABlock)
     EXPECT_EQ(host().Receive(expected.size()), expected);
 }
 
+// A chip that reads back other bytes than it holds: the first bytes of the block's reads come
+// inverted, the chip itself and the other blocks stay as they are.
+TEST_F(BurnerSimTest, AlterInvertsTheFirstDataBytesOfABlocksRead)
+{
+    const std::string master = Pattern(2048);
+    BurnerSimConfig config = WithImages(master, "");
+    config.Faults.Alter[1] = 3;
+    Start(config);
+    Bytes expected = Answer(RESULT_OK, Slice(master, 512, 512));
+    for (std::size_t index = 1; index <= 3; ++index)
+        expected[index] = static_cast<std::uint8_t>(~expected[index]);
+    EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_MASTER, TYPE_2716, 1), 513), expected);
+    EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_MASTER, TYPE_2716, 1), 513), expected);
+    EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_MASTER, TYPE_2716, 2), 513),
+              Answer(RESULT_OK, Slice(master, 1024, 512)));
+}
+
 TEST_F(BurnerSimTest, ResultReplacesTheFirstResultOfABlock)
 {
     BurnerSimConfig config = WithImages(Pattern(2048), "");
@@ -580,7 +597,7 @@ TEST(BurnerSimCommandLine, ReadsOptionsAndRefusesWrongOnes)
                                              "--parity=mark", "--stop=1.5",     "--pace",
                                              "--cut=3:300",   "--result=2:134", "--silent-from=4",
                                              "--delay=250",   "--hangup=1",     "--garbage=0:16",
-                                             "--type0=2816"};
+                                             "--type0=2816",  "--alter=1:20"};
     const CommandLine line = ParseCommandLine(good);
     ASSERT_EQ(line.Kind, CommandLine::Run) << line.Message;
     EXPECT_EQ(line.Config.Line.BitRate, 19200u);
@@ -595,9 +612,11 @@ TEST(BurnerSimCommandLine, ReadsOptionsAndRefusesWrongOnes)
     EXPECT_EQ(line.Config.Faults.HangUpAtBlock, 1u);
     EXPECT_EQ(line.Config.Faults.Garbage.at(0), 16u);
     EXPECT_TRUE(line.Config.Type0IsEeprom);
+    EXPECT_EQ(line.Config.Faults.Alter.at(1), 20u);
 
-    for (std::string_view bad : {"--baud=12345", "--bits=9", "--cut=3", "--cut=3:512", "--result=1:256",
-                                 "--stop=3", "--silent=1", "--delay", "--frobnicate", "--fast-byte-us=7801"})
+    for (std::string_view bad :
+         {"--baud=12345", "--bits=9", "--cut=3", "--cut=3:512", "--result=1:256", "--stop=3", "--silent=1",
+          "--delay", "--frobnicate", "--fast-byte-us=7801", "--alter=1:0", "--alter=1:513"})
     {
         const std::vector<std::string_view> arguments{bad};
         EXPECT_EQ(ParseCommandLine(arguments).Kind, CommandLine::Error) << bad;
@@ -685,7 +704,7 @@ TEST(BurnerSimProgram, HelpDocumentsEveryOption)
          {"--device=",     "--baud=",        "--bits=", "--parity=", "--stop=",         "--pace",
           "--resync-gap=", "--master=",      "--copy=", "--type0=",  "--fast-byte-us=", "--slow-byte-us=",
           "--silent ",     "--silent-from=", "--cut=",  "--result=", "--delay=",        "--hangup=",
-          "--garbage=",    "--verbose",      "--help",  "--version"})
+          "--garbage=",    "--verbose",      "--help",  "--version", "--alter="})
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
 }
 

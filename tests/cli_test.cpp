@@ -1,5 +1,6 @@
 // eprom-burner-cli as a process: its command line, its output and its exit status, against the
 // burner emulator built into it and against one on a pseudo-terminal of this process.
+#include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/TempDir.h"
 
@@ -51,15 +52,19 @@ protected:
     {
         m_Program = m_Folder.File("bin/eprom-burner-cli");
         m_Folder.MakeFolder("bin");
+        m_Folder.MakeFolder("tmp");
         std::filesystem::copy_file(EPROM_BURNER_CLI, m_Program);
     }
 
-    Outcome Run(const std::vector<std::string>& arguments) const
+    // input: the file that standard input reads, if any.
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = "") const
     {
         const std::string outPath = m_Folder.File("stdout.txt");
         const std::string errPath = m_Folder.File("stderr.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (!input.empty())
+            posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         Outcome outcome;
@@ -70,20 +75,23 @@ protected:
         return outcome;
     }
 
-    // Starts the program with the test's folders as home, cache, configuration and data folders.
+    // Starts the program with the test's folders as home, cache, configuration, data and temporary
+    // folders.
     pid_t Spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t& actions) const
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
         {
             const std::string variable = *entry;
-            if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_", 0) != 0)
+            if (variable.rfind("HOME=", 0) != 0 && variable.rfind("XDG_", 0) != 0 &&
+                variable.rfind("TMPDIR=", 0) != 0)
                 environment.push_back(variable);
         }
         environment.push_back("HOME=" + m_Folder.Path());
         environment.push_back("XDG_CACHE_HOME=" + m_Folder.File("cache"));
         environment.push_back("XDG_CONFIG_HOME=" + m_Folder.File("config"));
         environment.push_back("XDG_DATA_HOME=" + m_Folder.File("data"));
+        environment.push_back("TMPDIR=" + m_Folder.File("tmp"));
 
         std::vector<std::string> argumentTexts{m_Program};
         argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
@@ -122,7 +130,9 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: eprom-burner-cli [OPTION]... ACTION\n", 0), 0u);
-    EXPECT_NE(help.out.find("--simulate[=DIR]"), std::string::npos);
+    for (const char* option : {"--simulate[=DIR]", "--format FORMAT", "--pad", "--verify", "--diff[=N]",
+                               "--checksum", "--quiet", "--list-ports"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -136,7 +146,15 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError)
         {"read"},
         {"blankcheck", "erase"},
         {"--colour", "blankcheck"},
-        {"--bitrate", "115200", "blankcheck"},
+        {"--bitrate", "fast", "blankcheck"},
+        {"--bitrate", "0", "blankcheck"},
+        {"--type", "27C32A", "blankcheck"},
+        {"--verify", "compare-copy"},
+        {"--diff", "save-master"},
+        {"--diff=many", "compare-copy"},
+        {"--checksum", "blankcheck"},
+        {"--format", "elf", "burn-fast"},
+        {"--quiet=yes", "blankcheck"},
         {"--type", "2717", "blankcheck"},
         {"blankcheck", "--port"},
         {"--debug=yes", "blankcheck"},
@@ -343,5 +361,281 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Path()))
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
+}
+} // namespace
+
+namespace
+{
+std::string Hex(unsigned char byte)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+std::vector<std::string> LastLines(const std::string& text, size_t count)
+{
+    const std::vector<std::string> lines = Lines(text);
+    return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())),
+                                    lines.end());
+}
+
+TEST_F(CliTest, VerifyReadsBackABurnThatSucceededAndNotOneThatFailed)
+{
+    const std::string image = RandomImage(8192, 11);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    Outcome outcome =
+        Run({"--type", "2764", "--file", m_Folder.File("image.bin"), Simulate(), "--verify", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> lines = Lines(outcome.out);
+    const auto compareStart = std::find(lines.begin(), lines.end(), "Sending command...");
+    ASSERT_NE(compareStart, lines.end());
+    EXPECT_EQ(*(compareStart - 1), "Command successfully executed.");
+    EXPECT_EQ(lines.back(), "Compare Result: Eprom and file are equal.");
+
+    // The copy's bits cannot become 1 again: the burn fails and nothing is read.
+    ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(8192, 12)));
+    outcome =
+        Run({"--type", "2764", "--file", m_Folder.File("image.bin"), Simulate(), "--verify", "burn-slow"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
+    EXPECT_EQ(outcome.out.find("Sending command..."), std::string::npos);
+    EXPECT_EQ(outcome.out.find("Reading data"), std::string::npos);
+}
+
+// A chip that reads back other bytes than were burned: the compare counts them, --diff lists
+// where, and the rest is counted.
+TEST_F(CliTest, VerifyAndDiffShowTheBytesAChipReadsBackWrongly)
+{
+    BurnerSimConfig config;
+    config.CopyImage = m_Folder.File("copy.bin");
+    config.Faults.Alter[2] = 20; // the block at 0x400
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    const std::string image = RandomImage(2048, 13);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+
+    Outcome outcome = Run({"--port", sim.PortName(), "--type", "2716", "--file", m_Folder.File("image.bin"),
+                           "--verify", "--diff", "burn-fast"});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    std::vector<std::string> expected{"Compare Result: Eprom and file differ in 20 Bytes !"};
+    for (size_t address = 0x400; address < 0x410; ++address)
+    {
+        char line[40];
+        std::snprintf(line, sizeof line, "%03zX: file %s, chip %s", address,
+                      Hex(static_cast<unsigned char>(image[address])).c_str(),
+                      Hex(static_cast<unsigned char>(~image[address])).c_str());
+        expected.push_back(line);
+    }
+    expected.push_back("... and 4 more");
+    EXPECT_EQ(LastLines(outcome.out, expected.size()), expected);
+    EXPECT_TRUE(m_Folder.Read("copy.bin") == image) << "the chip holds what was burned";
+
+    outcome =
+        Run({"--port", sim.PortName(), "--file", m_Folder.File("image.bin"), "--diff=2", "compare-copy"});
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> last = LastLines(outcome.out, 4);
+    EXPECT_EQ(last[0], "Compare Result: Eprom and file differ in 20 Bytes !");
+    EXPECT_EQ(last[1].rfind("400: file ", 0), 0u);
+    EXPECT_EQ(last[2].rfind("401: file ", 0), 0u);
+    EXPECT_EQ(last[3], "... and 18 more");
+
+    // Without --diff the output is the compare's alone.
+    outcome = Run({"--port", sim.PortName(), "--file", m_Folder.File("image.bin"), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file differ in 20 Bytes !");
+}
+
+TEST_F(CliTest, ChecksumsOfAKnownImageAfterASaveAndBeforeABurn)
+{
+    std::string image(2048, '\0');
+    for (size_t index = 0; index < image.size(); ++index)
+        image[index] = static_cast<char>(index * 7);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", image));
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    const std::string line = "CRC-32 5B411BBE, sum-16 FC00";
+
+    Outcome outcome = Run(
+        {"--type", "2716", "--file", m_Folder.File("saved.bin"), Simulate(), "--checksum", "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(LastLines(outcome.out, 2),
+              (std::vector<std::string>{"Eprom content successfully saved to file.", line}));
+
+    outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).front(), line);
+    EXPECT_EQ(Lines(outcome.out).back(), "Command successfully executed.");
+
+    outcome = Run(
+        {"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "--checksum", "compare-copy"});
+    EXPECT_EQ(LastLines(outcome.out, 2),
+              (std::vector<std::string>{"Compare Result: Eprom and file are equal.", line}));
+}
+
+// Record files are burned and saved through a raw image of the chip's size; the settings keep
+// the user's file.
+TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
+{
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":0400100001020304E2\r\n:00000001FF\r\n"));
+    Outcome outcome = Run({"--type", "2716", "--file", m_Folder.File("image.hex"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string expected(2048, '\xFF');
+    expected.replace(0x10, 4, "\x01\x02\x03\x04");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == expected);
+    EXPECT_NE(m_Folder.Read("bin/EpromBurner.ini").find("File=" + m_Folder.File("image.hex") + "\r\n"),
+              std::string::npos);
+
+    outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "save-copy"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string srec = m_Folder.Read("saved.s19");
+    EXPECT_EQ(srec.rfind("S1130000FFFF", 0), 0u) << srec.substr(0, 80);
+    EXPECT_NE(srec.find("\nS1130010010203"), std::string::npos);
+    EXPECT_EQ(srec.substr(srec.size() - 11), "S9030000FC\n");
+    outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
+
+    outcome = Run({"--file", m_Folder.File("saved.txt"), "--format", "ihex", Simulate(), "save-copy"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(m_Folder.Read("saved.txt").rfind(":10000000FFFF", 0), 0u);
+
+    // The user's file is checked before the action as the dialog checks the file it saves.
+    for (const std::string& unfit : {m_Folder.File("missing/saved.hex"), m_Folder.File("sim")})
+    {
+        outcome = Run({"--file", unfit, "--format", "ihex", Simulate(), "save-copy"});
+        EXPECT_EQ(outcome.status, 2) << unfit;
+        EXPECT_EQ(outcome.err, "Error: The specified file could not be opened.\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+
+    ASSERT_TRUE(m_Folder.Write("bad.hex", ":0400100001020304E2\n:0400100001020304E3\n:00000001FF\n"));
+    outcome = Run({"--file", m_Folder.File("bad.hex"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("bad.hex") + ": line 2: bad checksum\n");
+    EXPECT_EQ(outcome.out, "");
+    // The raw images made for the dialog are gone.
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder.File("tmp")));
+}
+
+TEST_F(CliTest, ARawImageSmallerThanTheChipNeedsPad)
+{
+    const std::string image = RandomImage(2048, 14);
+    ASSERT_TRUE(m_Folder.Write("small.bin", image));
+    Outcome outcome = Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "Error: The specified file must have the same size as the Eprom. (8192 Bytes)\n");
+
+    outcome = Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image + std::string(6144, '\xFF'));
+    outcome =
+        Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "compare-copy"});
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(CliTest, QuietPrintsOnlyTheLastStatusText)
+{
+    Outcome outcome =
+        Run({"--type", "27256", "--file", m_Folder.File("image.bin"), Simulate(), "--quiet", "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Eprom content successfully saved to file.\n");
+
+    outcome = Run({"--type", "27256", "--file", m_Folder.File("image.bin"), Simulate(), "--quiet", "--verify",
+                   "--checksum", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "CRC-32 1B43EABD, sum-16 8000\n"
+                           "Compare Result: Eprom and file are equal.\n"
+                           "CRC-32 1B43EABD, sum-16 8000\n");
+}
+
+// On a terminal the progress overwrites one line and only the result stays; in a pipe (every
+// other test) each text has its line.
+TEST_F(CliTest, OnATerminalTheProgressStaysOnOneLine)
+{
+    PseudoTerminal terminal;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, terminal.SlavePath().c_str(), O_WRONLY | O_NOCTTY, 0);
+    const pid_t child =
+        Spawn({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "save-master"}, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(child, 0);
+    std::string shown;
+    const std::string end = "saved to file.\r\n";
+    while (shown.find(end) == std::string::npos)
+    {
+        const std::string more = terminal.Receive(1, 30000);
+        if (more.empty())
+            break;
+        shown += more;
+    }
+    EXPECT_EQ(Wait(child), 0);
+    EXPECT_EQ(shown,
+              "Sending command...\r\033[KReading data  0%\r\033[KReading data  25%\r\033[KReading data  50%"
+              "\r\033[KReading data  75%\r\033[KEprom content successfully saved to file.\r\n");
+}
+
+TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
+{
+    const std::string chip = RandomImage(2048, 15);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+    ASSERT_EQ(Run({"--type", "2716", "--file", m_Folder.File("stored.bin"), Simulate(), "blankcheck"}).status,
+              0);
+
+    Outcome outcome = Run({"--file", "-", Simulate(), "--checksum", "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out == chip);
+    const std::vector<std::string> status = Lines(outcome.err);
+    EXPECT_EQ(status.front(), "Sending command...");
+    EXPECT_EQ(status[status.size() - 2], "Eprom content successfully saved to file.");
+    EXPECT_EQ(status.back().rfind("CRC-32 ", 0), 0u);
+    EXPECT_NE(m_Folder.Read("bin/EpromBurner.ini").find("File=" + m_Folder.File("stored.bin") + "\r\n"),
+              std::string::npos);
+
+    outcome = Run({"--file", "-", "--format", "ihex", Simulate(), "save-master"});
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - 13), "\n:00000001FF\n");
+
+    ASSERT_TRUE(m_Folder.Write("input.bin", chip));
+    outcome = Run({"--file", "-", Simulate(), "--verify", "burn-fast"}, m_Folder.File("input.bin"));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.")
+        << outcome.out << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == chip);
+
+    // What standard input gives is held to the chip's size as a file is.
+    ASSERT_TRUE(m_Folder.Write("input.bin", chip + chip));
+    outcome = Run({"--file", "-", Simulate(), "burn-fast"}, m_Folder.File("input.bin"));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "Error: The specified file must have the same size as the Eprom. (2048 Bytes)\n");
+}
+
+TEST_F(CliTest, TypeNamesAsUsersWriteThemAndAnyBitRate)
+{
+    Outcome outcome = Run({"--type", "27c256", "--bitrate", "115200", Simulate(), "blankcheck"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: the burner programs the 27C256 as a 27256\n");
+    std::string ini = m_Folder.Read("bin/EpromBurner.ini");
+    EXPECT_NE(ini.find("EpromType=27256     ( 12 V )\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Bitrate=115200\r\n"), std::string::npos);
+
+    outcome = Run({"--type", "2732a", "--bitrate", "1200", Simulate(), "blankcheck"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ini = m_Folder.Read("bin/EpromBurner.ini");
+    EXPECT_NE(ini.find("EpromType=2732A     ( 21 V )\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Bitrate=1200\r\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ListPortsPrintsOnePortALine)
+{
+    const Outcome outcome = Run({"--list-ports"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    for (const std::string& line : Lines(outcome.out))
+    {
+        const std::string name = line.substr(0, line.find('\t'));
+        EXPECT_TRUE(std::filesystem::exists("/dev/" + name)) << line;
+    }
+    EXPECT_FALSE(m_Folder.Exists("bin/EpromBurner.ini"));
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 
 class CConfigManagerDlg : public CDialog
 {
@@ -63,6 +64,18 @@ public:
     // that the port list lacks has no item to select.
     void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
     const CString& GetComPort() const { return m_ComPort; }
+    // A bit rate that the box does not list is used as one from the settings file is: no item
+    // selected, the port opened at that rate, the rate stored.
+    void SetUnlistedBitrate(const CString& rate)
+    {
+        m_PortSettings.Bitrate = rate;
+        m_ComboBitrate.SetCurSel(CB_ERR);
+    }
+    // The EPROM's bytes as the last save or compare read them; valid once that action has ended.
+    std::span<const BYTE> GetEpromData() const
+    {
+        return {m_EpromData, static_cast<std::size_t>(m_EpromSize)};
+    }
 
 protected:
     HICON m_hIcon;

@@ -4,14 +4,23 @@
 #include "app/ConfigManagerDlg.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
+#include "port/ComPortDiscovery.h"
+#include "programs/Checksums.h"
+#include "programs/DialogImage.h"
+#include "programs/ImageComparison.h"
+#include "programs/ImageFormats.h"
+#include "programs/PortList.h"
+#include "programs/StatusPrinter.h"
 #include "programs/main_cli_interruption.h"
 #include "programs/main_cli_options.h"
 #include "programs/simulation/SimulatedBurner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -51,36 +60,56 @@ const char* ComboTextOfType(const std::string& name)
     return "";
 }
 
+const EpromType* TypeOfComboText(const std::string& text)
+{
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (text == type.ComboText)
+            return &type;
+    }
+    return nullptr;
+}
+
+bool SavesToStandardOutput(const CliOptions& options)
+{
+    return IsSaveAction(options.Action) && options.File == STANDARD_STREAM_FILE;
+}
+
+// Status texts go where the image does not: a save to standard output prints them on standard error.
+std::FILE* StatusStream(const CliOptions& options)
+{
+    return SavesToStandardOutput(options) ? stderr : stdout;
+}
+
+StatusPrinter::Mode PrinterMode(const CliOptions& options)
+{
+    if (options.Quiet)
+        return StatusPrinter::Mode::Quiet;
+    return isatty(fileno(StatusStream(options))) ? StatusPrinter::Mode::OneLine : StatusPrinter::Mode::Lines;
+}
+
 // One run: applies the options to the dialog's controls, presses Start and waits for the end.
 class Session
 {
 public:
-    Session(const CliOptions& options, HeadlessBackend& backend) : m_Options(options), m_Backend(backend) {}
+    Session(const CliOptions& options, HeadlessBackend& backend, StatusPrinter& printer)
+        : m_Options(options), m_Backend(backend), m_Printer(printer)
+    {
+    }
 
     int ExitStatus() const { return m_ExitStatus; }
 
     void Run(CConfigManagerDlg& dialog)
     {
-        if (m_Options.Debug)
-            dialog.SetDebugActive(*m_Options.Debug);
-        if (m_Options.Bitrate)
-            m_Backend.SelectItem(IDC_COMBO_BITRATE, *m_Options.Bitrate);
-        if (m_Options.Type)
-            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
-        if (m_Options.File)
-            m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
+        ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_Backend.CheckRadio(RadioOfAction());
-        if (!Start(dialog))
-            return;
-        dialog.WaitUntilIdle(INFINITE);
-        {
-            std::lock_guard lock(m_RunningMutex);
-            m_Running = nullptr;
-        }
-        // An action ended from outside never counts as done, whatever its last status text says.
-        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
+        if (PrepareImage())
+            RunActions(dialog);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
+            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -95,6 +124,60 @@ public:
     }
 
 private:
+    void ApplyOptions(CConfigManagerDlg& dialog)
+    {
+        if (m_Options.Debug)
+            dialog.SetDebugActive(*m_Options.Debug);
+        if (m_Options.Bitrate)
+            SelectBitrate(dialog, *m_Options.Bitrate);
+        if (m_Options.Type)
+            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
+        if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
+            m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
+    }
+
+    void SelectBitrate(CConfigManagerDlg& dialog, const std::string& rate)
+    {
+        const std::vector<std::string> listed = m_Backend.Items(IDC_COMBO_BITRATE);
+        if (std::find(listed.begin(), listed.end(), rate) != listed.end())
+            m_Backend.SelectItem(IDC_COMBO_BITRATE, rate);
+        else
+            dialog.SetUnlistedBitrate(rate.c_str());
+    }
+
+    void RunActions(CConfigManagerDlg& dialog)
+    {
+        if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
+            PrintLine(ChecksumLine(m_Image.FileImage()));
+        bool done = RunAction(dialog, RadioOfAction());
+        // Only a burn that succeeded is read back.
+        if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
+            done = RunAction(dialog, IDC_RADIO_COPY_COMPARE);
+        m_Printer.RunEnded();
+        if (done)
+            ReportResult(dialog);
+    }
+
+    // false when the action did not start or was ended from outside.
+    bool RunAction(CConfigManagerDlg& dialog, int radioId)
+    {
+        m_Backend.CheckRadio(radioId);
+        if (!Start(dialog))
+        {
+            m_ExitStatus = EXIT_FAILED;
+            return false;
+        }
+        dialog.WaitUntilIdle(INFINITE);
+        {
+            std::lock_guard lock(m_RunningMutex);
+            m_Running = nullptr;
+        }
+        // An action ended from outside never counts as done, whatever its last status text says.
+        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        m_Printer.ActionEnded();
+        return !m_Ended;
+    }
+
     // Start is pressed under the lock, so that an interruption either comes first and nothing
     // starts, or comes after and finds the action running.
     bool Start(CConfigManagerDlg& dialog)
@@ -105,6 +188,69 @@ private:
         m_Backend.Click(IDC_BUTTON_ACTION);
         m_Running = &dialog;
         return true;
+    }
+
+    // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
+    bool PrepareImage()
+    {
+        const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
+        // Without a type the dialog refuses the action before it looks at the file.
+        if (type == nullptr)
+            return true;
+        m_ChipSize = type->Size;
+        const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
+        if (m_Options.Format)
+            format = *ImageFormatNamed(*m_Options.Format);
+        std::string dialogFile = m_UserFile;
+        std::string error;
+        bool prepared = true;
+        if (IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+        else if (ReadsFileAction(m_Options.Action))
+            prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
+        if (!prepared)
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        }
+        if (dialogFile != m_UserFile)
+            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
+        return true;
+    }
+
+    // After the action's last text: the saved image where the user wants it, the differing bytes
+    // and the checksum of what was read.
+    void ReportResult(CConfigManagerDlg& dialog)
+    {
+        const std::string status = m_Backend.Text(IDC_STATIC_STATUS);
+        const bool saved = status == "Eprom content successfully saved to file.";
+        const bool compared = status.starts_with("Compare Result: ");
+        if (!saved && !compared)
+            return;
+        const std::span<const BYTE> chip = dialog.GetEpromData();
+        std::string error;
+        if (saved && !m_Image.DeliverSave(chip, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            m_ExitStatus = EXIT_FAILED;
+            return;
+        }
+        if (compared && m_Options.DiffLimit)
+        {
+            for (const std::string& line : DifferenceLines(m_Image.FileImage(), chip, *m_Options.DiffLimit))
+                PrintLine(line);
+        }
+        if (m_Options.Checksum)
+            PrintLine(ChecksumLine(chip));
+    }
+
+    void PrintLine(const std::string& line) const
+    {
+        std::FILE* stream = StatusStream(m_Options);
+        std::fprintf(stream, "%s\n", line.c_str());
+        std::fflush(stream);
     }
 
     bool ChoosePort(CConfigManagerDlg& dialog)
@@ -148,13 +294,23 @@ private:
 
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
+    StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
+    DialogImage m_Image;
+    std::string m_UserFile; // the file edit's text before a staged image took its place
+    std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
     CConfigManagerDlg* m_Running = nullptr;
     bool m_Interrupted = false;
     bool m_Ended = false;
 };
+
+void ListPorts()
+{
+    for (const std::string& line : PortListLines(EnumerateComPorts(true).Str(), "/dev", "/dev/serial/by-id"))
+        std::printf("%s\n", line.c_str());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,22 +329,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
                      options.Message.c_str());
         return EXIT_USAGE;
+    case CliOptions::ListPorts:
+        ListPorts();
+        return EXIT_SUCCEEDED;
     case CliOptions::Run:
         break;
     }
+    if (!options.Note.empty())
+        std::fprintf(stderr, "eprom-burner-cli: %s\n", options.Note.c_str());
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
+    StatusPrinter printer(StatusStream(options), PrinterMode(options));
     backend.SetTextChangeHandler(
-        [](int id, const std::string& text)
+        [&printer](int id, const std::string& text)
         {
             if (id == IDC_STATIC_STATUS)
-            {
-                std::printf("%s\n", text.c_str());
-                std::fflush(stdout);
-            }
+                printer.Show(text);
         });
-    Session session(options, backend);
+    Session session(options, backend, printer);
     backend.SetModalLoopStartHandler(
         [&session]
         {

@@ -13,19 +13,29 @@ struct CliOptions
         Run,
         Help,
         Version,
+        ListPorts,
         UsageError
     } Kind = Run;
 
     std::optional<std::string> Port;
     std::optional<std::string> Bitrate;
-    std::optional<std::string> Type; // a type name: 2716, 2816, ..., 27256
-    std::optional<std::string> File;
+    std::optional<std::string> Type;   // a type name: 2716, 2816, ..., 27256
+    std::optional<std::string> File;   // "-": standard input or output
+    std::optional<std::string> Format; // raw, ihex or srec; none: by the file's extension
     std::optional<bool> Debug;
     bool Simulate = false;
     std::string SimulateFolder; // empty: the default folder
     std::string Action;         // save-master, compare-master, ...
-    std::string Message;        // what is wrong, for UsageError
+    bool Verify = false;
+    std::optional<std::size_t> DiffLimit; // --diff: how many differing bytes to list
+    bool Checksum = false;
+    bool Pad = false;
+    bool Quiet = false;
+    std::string Message; // what is wrong, for UsageError
+    std::string Note;    // for standard error before the run: how a type name was taken
 };
+
+inline constexpr const char* STANDARD_STREAM_FILE = "-";
 
 // The options without the program name.
 CliOptions ParseCliOptions(std::span<const std::string_view> arguments);
@@ -39,3 +49,9 @@ struct CliAction
     int RadioId;
 };
 std::span<const CliAction> CliActions();
+
+// The kinds of action: a save writes the file, a compare and a burn read it.
+bool IsSaveAction(std::string_view action);
+bool IsCompareAction(std::string_view action);
+bool IsBurnAction(std::string_view action);
+bool ReadsFileAction(std::string_view action);

@@ -202,6 +202,14 @@ void Burner::SaveCopy(Reply& reply)
 void Burner::ApplyFaults(unsigned block, Reply& reply) const
 {
     std::vector<std::uint8_t>& first = reply.Steps.front().Bytes;
+    if (const auto alter = m_Faults.Alter.find(block); alter != m_Faults.Alter.end() && first.size() > 1)
+    {
+        const std::size_t end = std::min<std::size_t>(first.size(), 1 + alter->second);
+        for (std::size_t index = 1; index < end; ++index)
+        {
+            first[index] = static_cast<std::uint8_t>(~first[index]);
+        }
+    }
     if (const auto cut = m_Faults.CutAfter.find(block); cut != m_Faults.CutAfter.end() && first.size() > 1)
     {
         first.resize(std::min<std::size_t>(first.size(), 1 + cut->second));

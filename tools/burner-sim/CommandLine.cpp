@@ -2,6 +2,8 @@
 
 #include "LineTermios.h"
 
+#include "burner/protocol/BurnerFrame.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -47,6 +49,8 @@ blank check, erase and frames too short to carry an address are block 0):
   --silent             answer no frame at all
   --silent-from=N      answer no frame of block N or later (and carry none of them out)
   --cut=N:K            a read of block N sends its result and only K (0 to 511) of its data bytes
+  --alter=N:K          a read of block N sends its first K (1 to 512) data bytes with every bit
+                       inverted, as a chip that reads back other bytes than were burned
   --result=N:CODE      send CODE (0 to 255) as the first result of every frame of block N; below
                        128 the frame is carried out as usual (data or the second result follow),
                        from 128 on it is not carried out
@@ -55,7 +59,7 @@ blank check, erase and frames too short to carry an address are block 0):
                        closed, the host sees EIO and POLLHUP; a device gets its speed set to 0,
                        which drops DTR), then end
   --garbage=N:COUNT    send COUNT (1 to 1024) junk bytes A5 5A A5 ... before the answer of block N
-  --cut, --result and --garbage may be given for several blocks.
+  --cut, --alter, --result and --garbage may be given for several blocks.
 
 Other:
   --verbose            describe every frame and its answer on standard error
@@ -189,7 +193,7 @@ std::string Type0(BurnerSimConfig& config, std::string_view text)
 constexpr unsigned MAX_BYTE_US = static_cast<unsigned>(MAX_BYTE_TIME.count());
 constexpr unsigned MAX_MS = 3'600'000;
 
-constexpr std::array<Option, 22> OPTIONS{{
+constexpr std::array<Option, 23> OPTIONS{{
     {"--device", true,
      [](BurnerSimConfig& c, std::string_view v) { return (c.Line.Device = v, std::string()); }},
     {"--baud", true, BitRate},
@@ -214,6 +218,8 @@ constexpr std::array<Option, 22> OPTIONS{{
      [](BurnerSimConfig& c, std::string_view v) { return Store(c.Faults.SilentFromBlock, v, 0, 255); }},
     {"--cut", true,
      [](BurnerSimConfig& c, std::string_view v) { return BlockValue(c.Faults.CutAfter, v, 0, 511); }},
+    {"--alter", true,
+     [](BurnerSimConfig& c, std::string_view v) { return BlockValue(c.Faults.Alter, v, 1, BLOCK_SIZE); }},
     {"--result", true,
      [](BurnerSimConfig& c, std::string_view v) { return BlockValue(c.Faults.Result, v, 0, 255); }},
     {"--delay", true,

@@ -31,6 +31,7 @@ struct FaultPlan
     std::optional<unsigned> SilentFromBlock; // frames of this block and later are not answered
     std::optional<unsigned> HangUpAtBlock;   // a frame of this block hangs the line up
     std::map<unsigned, unsigned> CutAfter;   // block -> data bytes sent of a read
+    std::map<unsigned, unsigned> Alter;      // block -> data bytes of a read sent inverted, from its first
     std::map<unsigned, unsigned> Result;     // block -> first result byte sent instead
     std::map<unsigned, unsigned> Garbage;    // block -> junk bytes sent before the answer
     std::chrono::milliseconds Delay{0};      // before each answer

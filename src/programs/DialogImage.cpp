@@ -1,0 +1,97 @@
+#include "programs/DialogImage.h"
+
+namespace
+{
+constexpr const char* STANDARD_STREAM = "-";
+constexpr const char* STAGED_NAME = "image.bin";
+// A record file this large describes no EPROM.
+constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
+
+std::string ProgramError(const std::string& text)
+{
+    return "eprom-burner-cli: " + text;
+}
+} // namespace
+
+bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
+                              std::string& dialogFile, std::string& error)
+{
+    const bool fromInput = source == STANDARD_STREAM;
+    const std::string name = fromInput ? "standard input" : source;
+    // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
+    const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    std::string content;
+    dialogFile = source;
+    if (!ReadWholeFile(source, limit, content))
+    {
+        if (!fromInput)
+            return true;
+        error = ProgramError("standard input cannot be read");
+        return false;
+    }
+    if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
+        return true;
+    if (format != ImageFormat::Raw && content.size() > limit)
+    {
+        error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
+        return false;
+    }
+    std::string problem;
+    if (!ImageFromFile(format, content, chipSize, pad, m_FileImage, problem))
+    {
+        error = ProgramError(name + ": " + problem);
+        return false;
+    }
+    const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
+    if (asItIs && !fromInput)
+        return true;
+    const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
+    if (!Stage(dialogFile, error))
+        return false;
+    if (ReplaceFile(dialogFile, bytes, problem))
+        return true;
+    error = ProgramError(problem);
+    return false;
+}
+
+bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
+                              std::string& error)
+{
+    const bool toOutput = target == STANDARD_STREAM;
+    dialogFile = target;
+    if (!toOutput && format == ImageFormat::Raw)
+        return true;
+    // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
+    if (!toOutput && !CanReplaceFile(target))
+    {
+        error = "Error: The specified file could not be opened.";
+        return false;
+    }
+    if (!Stage(dialogFile, error))
+        return false;
+    m_SaveTarget = target;
+    m_SaveFormat = format;
+    return true;
+}
+
+bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const
+{
+    if (m_SaveTarget.empty())
+        return true;
+    const std::string content = FileFromImage(m_SaveFormat, chip);
+    std::string problem;
+    if (m_SaveTarget == STANDARD_STREAM ? WriteStandardOutput(content)
+                                        : ReplaceFile(m_SaveTarget, content, problem))
+        return true;
+    error = "Error: Error writing the specified file.";
+    return false;
+}
+
+bool DialogImage::Stage(std::string& dialogFile, std::string& error)
+{
+    std::string problem;
+    if (m_Staging.FilePath(STAGED_NAME, dialogFile, problem))
+        return true;
+    error = ProgramError(problem);
+    return false;
+}

@@ -1,0 +1,174 @@
+#include "programs/ImageFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Closes a descriptor once, on every path.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_Fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_Fd; }
+    bool Close()
+    {
+        const int fd = m_Fd;
+        m_Fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_Fd;
+};
+
+bool ReadAll(int fd, std::size_t limit, std::string& content)
+{
+    char buffer[65536];
+    while (content.size() <= limit)
+    {
+        const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+        const ssize_t count = ::read(fd, buffer, wanted);
+        if (count == 0)
+            return true;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view content)
+{
+    while (!content.empty())
+    {
+        const ssize_t count = ::write(fd, content.data(), content.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        content.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// The file a save replaces: a link's target, so that the link stays.
+fs::path ReplacedPath(const std::string& path)
+{
+    std::error_code error;
+    if (fs::is_symlink(path, error))
+    {
+        const fs::path target = fs::weakly_canonical(path, error);
+        if (!error)
+            return target;
+    }
+    return path;
+}
+
+std::string SystemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+} // namespace
+
+StagingFolder::~StagingFolder()
+{
+    if (m_Path.empty())
+        return;
+    std::error_code error;
+    fs::remove_all(m_Path, error);
+}
+
+bool StagingFolder::FilePath(const std::string& name, std::string& path, std::string& error)
+{
+    if (m_Path.empty())
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                              "/eprom-burner-cli.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+        {
+            error = SystemError("a temporary folder cannot be made in " + pattern);
+            return false;
+        }
+        m_Path = pattern;
+    }
+    path = m_Path + "/" + name;
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content)
+{
+    content.clear();
+    if (path == "-")
+        return ReadAll(STDIN_FILENO, limit, content);
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status = {};
+    return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ReadAll(file.Get(), limit, content);
+}
+
+bool CanReplaceFile(const std::string& path)
+{
+    const fs::path target = ReplacedPath(path);
+    if (target.filename().empty())
+        return false;
+    struct stat status = {};
+    if (::stat(target.c_str(), &status) != 0)
+    {
+        // A new file needs a folder that takes it.
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        return errno == ENOENT && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    }
+    return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content, std::string& error)
+{
+    const fs::path target = ReplacedPath(path);
+    const fs::path fresh = target.parent_path() / ("." + target.filename().string() + "." +
+                                                   std::to_string(::getpid()) + ".eprom-burner-cli");
+    struct stat old = {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+    Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file.Get() < 0)
+    {
+        error = SystemError(fresh.string());
+        return false;
+    }
+    // The mode given to open is cut by the umask; an existing file's permissions are kept whole.
+    const bool written = WriteAll(file.Get(), content) && (mode == 0666 || ::fchmod(file.Get(), mode) == 0) &&
+                         ::fsync(file.Get()) == 0 && file.Close() &&
+                         ::rename(fresh.c_str(), target.c_str()) == 0;
+    if (!written)
+    {
+        error = SystemError(target.string());
+        ::unlink(fresh.c_str());
+    }
+    return written;
+}
+
+bool WriteStandardOutput(std::string_view content)
+{
+    std::fflush(stdout);
+    return WriteAll(STDOUT_FILENO, content);
+}

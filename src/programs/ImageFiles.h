@@ -1,0 +1,39 @@
+#pragma once
+// The files of eprom-burner-cli around the dialog's own: a private folder for the raw images that
+// the dialog reads and saves when the user's file is not one, standard input and output, and the
+// user's file written in another format.
+
+#include <string>
+#include <string_view>
+
+// A folder of this run's own below $TMPDIR (or /tmp), removed with its content at the end.
+class StagingFolder
+{
+public:
+    StagingFolder() = default;
+    ~StagingFolder();
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // The path of name in the folder, which the first call makes; false with an error text when
+    // it cannot be made.
+    bool FilePath(const std::string& name, std::string& path, std::string& error);
+
+private:
+    std::string m_Path;
+};
+
+// The content of path, or of standard input for "-", up to one byte more than limit (so that the
+// caller sees a file too large without reading all of it); false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content);
+
+// Whether a save may replace path: it is missing from a folder that can take it, or a regular
+// file (or a link to one) that its owner may write; anything else is refused before the action
+// starts, as the dialog refuses it.
+bool CanReplaceFile(const std::string& path);
+
+// Replaces path (through a link: its target) with content as a whole: a new file beside it is
+// renamed over it once every byte is written. An existing file keeps its permissions.
+bool ReplaceFile(const std::string& path, std::string_view content, std::string& error);
+
+bool WriteStandardOutput(std::string_view content);

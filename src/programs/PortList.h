@@ -1,0 +1,12 @@
+#pragma once
+// What --list-ports prints: the ports that the discovery finds, with their stable names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line per port of discovered (the discovery's list, "NAME|NAME|"): the port named as its
+// device in devFolder is (the discovery's names are upper-cased), then a tab and the link in
+// byIdFolder that leads to the same device, where there is one.
+std::vector<std::string> PortListLines(std::string_view discovered, const std::string& devFolder,
+                                       const std::string& byIdFolder);

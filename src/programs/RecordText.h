@@ -1,0 +1,39 @@
+#pragma once
+// What the Intel HEX and the S-record readers share: the lines of a record file, its hexadecimal
+// byte pairs, and the chip-sized image that the records fill.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Calls visit(number, line) for every line that holds more than blanks, numbered from 1, without
+// its line end (LF or CRLF) and trailing blanks; stops and returns false when visit does.
+bool ForEachRecordLine(std::string_view text,
+                       const std::function<bool(std::size_t, std::string_view)>& visit);
+
+// The bytes of an even number of hexadecimal digits (either case); nothing for any other text.
+std::optional<std::vector<std::uint8_t>> DecodeHexBytes(std::string_view digits);
+
+void AppendHexByte(std::string& text, std::uint8_t byte);
+
+// "line N: " before a reader's message.
+std::string LineError(std::size_t line, std::string_view problem);
+
+// The chip's bytes as the records set them: FF where none does. A byte beyond the chip, or one
+// set twice to different values, is refused.
+class RecordImage
+{
+public:
+    explicit RecordImage(std::size_t chipSize) : m_Bytes(chipSize, 0xFF), m_Set(chipSize, false) {}
+
+    bool Set(std::uint64_t address, std::uint8_t byte, std::size_t line, std::string& error);
+    std::vector<std::uint8_t> Take() { return std::move(m_Bytes); }
+
+private:
+    std::vector<std::uint8_t> m_Bytes;
+    std::vector<bool> m_Set;
+};
