@@ -49,8 +49,8 @@ class CliTest : public testing::Test
 protected:
     CliTest() : m_Folder("eprom-cli")
     {
-        m_Program = m_Folder.File("bin/eprom-burner-cli");
-        m_Folder.MakeFolder("bin");
+        m_Program = m_Folder.File("program/eprom-burner-cli");
+        m_Folder.MakeFolder("program");
         std::filesystem::copy_file(EPROM_BURNER_CLI, m_Program);
     }
 
@@ -150,7 +150,7 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError)
         EXPECT_NE(outcome.err.find("Try 'eprom-burner-cli --help'."), std::string::npos);
         EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_FALSE(m_Folder.Exists("bin/EpromBurner.ini"));
+    EXPECT_FALSE(m_Folder.Exists("program/EpromBurner.ini"));
 }
 
 TEST_F(CliTest, ASaveFromTheSimulatedBurnerPrintsEveryStatusTextAndWritesTheFile)
@@ -249,15 +249,15 @@ TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
 {
     Outcome outcome = Run({"--type", "27128", "--bitrate", "2400", "--debug", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string ini = m_Folder.Read("bin/EpromBurner.ini");
+    const std::string ini = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(ini.find("EpromType=27128     ( 21 V )\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Bitrate=2400\r\n"), std::string::npos);
     EXPECT_NE(ini.find("DebugActive=TRUE\r\n"), std::string::npos);
-    EXPECT_TRUE(m_Folder.Exists("bin/EpromBurner-Debug.htm"));
+    EXPECT_TRUE(m_Folder.Exists("program/EpromBurner-Debug.htm"));
 
     outcome = Run({"--no-debug", "--file", "image.bin", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string changed = m_Folder.Read("bin/EpromBurner.ini");
+    const std::string changed = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(changed.find("DebugActive=FALSE\r\n"), std::string::npos);
     // A relative path is stored as the full one, from the folder the program ran in.
     EXPECT_NE(changed.find("File=" + std::filesystem::current_path().string() + "/image.bin\r\n"),

@@ -272,7 +272,7 @@ TEST_F(DebugFileTest, ApiErrorsExplainTheCodeInGerman)
              "c_Port::Missing &rarr; Fehler von CreateFile() Fehler Nr. 2 :  Der Port / die Datei existiert "
              "nicht.</span>",
              "c_Port::Privilege &rarr; Rechte Fehler Nr. 1314 :  Du hast nicht genügend Rechte.</span>",
-             "c_Port::Denied &rarr; Fehler von WriteFile() Fehler Nr. 5 :  Permission denied\r\n</span>",
+             "c_Port::Denied &rarr; Fehler von WriteFile() Fehler Nr. 5 :  Access is denied.\r\n</span>",
              "c_Port::Unknown &rarr; Unbekannt Fehler Nr. 123456 :  Für diesen Fehler hat Windows keine "
              "Erklärung.</span>",
          })

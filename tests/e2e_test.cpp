@@ -416,23 +416,35 @@ TEST_F(ActionTest, ASaveThatCannotReplaceTheOldFileKeepsItAndSaysSo)
 }
 
 // Another running copy of the program that saves to the same file keeps its unfinished file
-// beside the target: a save neither removes that file nor puts it in the target's place.
+// beside the target, locked while it writes: a save neither removes that file nor puts it in the
+// target's place. One whose writer is gone (no lock) is removed by the next save beside it.
 TEST_F(ActionTest, ASaveLeavesTheUnfinishedFilesOfOtherCopiesAlone)
 {
     const std::string chip = RandomImage(2048, 9);
     Write("master.bin", chip);
-    const std::vector<std::string> others = {".image.bin.EpromBurner-save",
-                                             ".image.bin." + std::to_string(GetCurrentProcessId() + 1) +
-                                                 ".EpromBurner-save"};
-    for (const std::string& other : others)
+    const std::string running =
+        ".image.bin." + std::to_string(GetCurrentProcessId() + 1) + ".EpromBurner-save";
+    const std::string gone = ".image.bin." + std::to_string(GetCurrentProcessId() + 2) + ".EpromBurner-save";
+    const std::vector<std::string> kept = {".image.bin.EpromBurner-save", running,
+                                           ".image.bin.x1.EpromBurner-save"};
+    for (const std::string& other : kept)
         Write(other, "another copy's unfinished image");
+    Write(gone, "a gone copy's unfinished image");
+    const HANDLE writer =
+        CreateFileA(m_Harness.Folder().File(running).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                           nullptr));
     StartBurner();
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+    CloseHandle(writer);
 
     EXPECT_EQ(m_Harness.Status(), SAVED_TEXT);
     EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
-    for (const std::string& other : others)
+    for (const std::string& other : kept)
         EXPECT_EQ(Read(other), "another copy's unfinished image") << other;
+    EXPECT_FALSE(m_Harness.Folder().Exists(gone));
 }
 
 TEST_F(ActionTest, ABusyPortIsRefused)

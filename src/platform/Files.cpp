@@ -7,10 +7,15 @@
 #include "platform/files/ShareTable.h"
 #include "platform/serial/SerialDevice.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,7 +276,9 @@ DWORD GetFileAttributesA(LPCSTR path)
     };
     if (!StatusOf(path, &status))
         return INVALID_FILE_ATTRIBUTES;
-    DWORD attributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    DWORD attributes = S_ISDIR(status.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                       : S_ISREG(status.st_mode) ? 0
+                                                 : FILE_ATTRIBUTE_DEVICE;
     if (IsReadOnly(status))
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
@@ -282,19 +289,137 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes)
     struct stat status
     {
     };
-    if (!StatusOf(path, &status))
+    if (!StatusOf(path, &status, true))
         return FALSE;
-    if (S_ISDIR(status.st_mode))
+    if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))
         return TRUE;
     const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
                             ? (status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                             : (status.st_mode | S_IWUSR);
-    if (chmod(path, mode & 07777) != 0)
+    // Should a link have taken the file's place since, it stays as it is: its target gets no mode.
+    if (fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
     {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
     return TRUE;
+}
+
+namespace
+{
+BOOL SetRangeLock(HANDLE file, short type, DWORD countLow, DWORD countHigh, bool wait)
+{
+    auto disk = LookupDiskFile(file);
+    if (!disk)
+        return FALSE;
+    struct flock range
+    {
+    };
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    // A count beyond what an offset can hold locks to the end of any size the file may reach.
+    const std::uint64_t count = (static_cast<std::uint64_t>(countHigh) << 32) | countLow;
+    range.l_len = count > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<off_t>(count);
+    // Open file description locks belong to the handle, as Windows locks do, not to the process.
+    int result;
+    do
+        result = fcntl(disk->Descriptor(), wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
+{
+    if (overlapped != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SetRangeLock(file, (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK, countLow, countHigh,
+                        (flags & LOCKFILE_FAIL_IMMEDIATELY) == 0);
+}
+
+BOOL UnlockFileEx(HANDLE file, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
+{
+    if (overlapped != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SetRangeLock(file, F_UNLCK, countLow, countHigh, false);
+}
+
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    auto disk = LookupDiskFile(file);
+    struct stat status
+    {
+    };
+    if (!disk || information == nullptr || fstat(disk->Descriptor(), &status) != 0)
+    {
+        if (disk)
+            SetLastError(information == nullptr ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto index = static_cast<std::uint64_t>(status.st_ino);
+    information->dwFileAttributes = IsReadOnly(status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev ^ (status.st_dev >> 32));
+    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(size);
+    information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(index);
+    return TRUE;
+}
+
+BOOL CanCreateFilesInA(LPCSTR folder)
+{
+    struct stat status
+    {
+    };
+    if (!StatusOf(folder, &status))
+        return FALSE;
+    if (!S_ISDIR(status.st_mode))
+    {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    // Permission bits do not tell (root passes them everywhere, /proc takes no files), so a file
+    // is made: one without a name where the file system offers that, else one under a name that
+    // nothing else has, made only if the name is free (never through a link), and removed at once.
+    int descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    {
+        static std::atomic<unsigned> counter{0};
+        const std::string probe = std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") +
+                                  ".probe-" + std::to_string(getpid()) + "-" + std::to_string(++counter) +
+                                  "-" + std::to_string(std::random_device{}());
+        descriptor = open(probe.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
+        if (descriptor >= 0)
+            unlink(probe.c_str());
+    }
+    if (descriptor < 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    close(descriptor);
+    return TRUE;
+}
+
+DWORD GetMaximumNameLengthA(LPCSTR folder)
+{
+    constexpr DWORD COMMON_LIMIT = 255;
+    const long limit = folder != nullptr ? pathconf(folder[0] != '\0' ? folder : ".", _PC_NAME_MAX) : -1;
+    return limit > 0 ? static_cast<DWORD>(limit) : COMMON_LIMIT;
 }
 
 BOOL DeleteFileA(LPCSTR path)
