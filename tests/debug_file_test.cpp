@@ -148,6 +148,32 @@ TEST_F(DebugFileTest, EntryLineCarriesTagTimeIndentOriginAndText)
     EXPECT_TRUE(std::regex_match(body, expected)) << body;
 }
 
+// What comes from outside (a path, a port name, a setting, an error text) shows on the page as
+// it is and opens no markup; the program's own texts with their fixed blanks stay as they are.
+TEST_F(DebugFileTest, OutsideTextsAreEscapedAndOwnTextsStayByteForByte)
+{
+    ASSERT_TRUE(g_System.OpenDebugFile(m_Path.c_str(), "1.0"));
+    const std::string longName = "/tmp/" + std::string(8000, 'x') + "<script>&";
+    struct Case
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"File \"/tmp/a<b>&c.bin\", Write", "File \"/tmp/a&lt;b&gt;&amp;c.bin\", Write"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"*** Break *** &nbsp; ", "*** Break *** &nbsp; "},
+        {"&nbsp&amp;", "&amp;nbsp&amp;amp;"},
+        {longName, "/tmp/" + std::string(8000, 'x') + "&lt;script&gt;&amp;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(g_System.Trace(c.text.c_str(), "Escape", TRACE_OUTPUT, CLASS_SYSTEM));
+    const std::string body = Body();
+    for (const Case& c : cases)
+        EXPECT_NE(body.find("c_System::Escape &rarr; " + c.shown + "</span><br>\r\n"), std::string::npos)
+            << c.shown.substr(0, 80);
+    EXPECT_EQ(body.find("<script>"), std::string::npos);
+}
+
 TEST_F(DebugFileTest, LongTextsGiveTheSameLineAsShortOnes)
 {
     ASSERT_TRUE(g_System.OpenDebugFile(m_Path.c_str(), "1.0"));

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -118,6 +120,125 @@ TEST_F(DiskFiles, FoldersAndPipesAreNoDiskFiles)
     }
     EXPECT_FALSE(DeleteFileA(m_Dir.Path().c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetFileAttributesA(m_Dir.File("pipe").c_str()), FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesA("/dev/null"), FILE_ATTRIBUTE_DEVICE);
+}
+
+// The attributes a link is given are its own: its target keeps its mode.
+TEST_F(DiskFiles, AttributesOfALinkNeverReachItsTarget)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "x"));
+    ASSERT_EQ(chmod(m_File.c_str(), 0444), 0);
+    ASSERT_EQ(symlink(m_File.c_str(), m_Dir.File("link").c_str()), 0);
+    EXPECT_TRUE(SetFileAttributesA(m_Dir.File("link").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(m_File), 0444u);
+    EXPECT_TRUE(SetFileAttributesA(m_File.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(m_File), 0644u);
+}
+
+TEST_F(DiskFiles, LinkTargetsAreFollowedToTheEnd)
+{
+    ASSERT_TRUE(m_Dir.MakeFolder("sub"));
+    ASSERT_EQ(symlink("sub/second", m_Dir.File("first").c_str()), 0);
+    ASSERT_EQ(symlink("../data.bin", m_Dir.File("sub/second").c_str()), 0);
+    ASSERT_EQ(symlink("missing", m_Dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", m_Dir.File("loop").c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string target; // "" when the links cannot be followed
+    } cases[] = {
+        {m_File, m_File},
+        {m_Dir.File("first"), m_Dir.File("sub/../data.bin")},
+        {m_Dir.File("dangling"), m_Dir.File("missing")},
+        {m_Dir.File("loop"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        char target[4096] = "";
+        const DWORD length = GetLinkTargetPathA(c.path.c_str(), target, sizeof target);
+        EXPECT_EQ(std::string(target, length), c.target) << c.path;
+        if (c.target.empty())
+        {
+            EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+        }
+    }
+    char small[8];
+    EXPECT_EQ(GetLinkTargetPathA(m_File.c_str(), small, sizeof small), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// A lock holds against every other handle, of this process too, and goes with the handle.
+TEST_F(DiskFiles, LocksHoldBetweenHandlesUntilTheHolderCloses)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "locked"));
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    HANDLE holder = Open(m_File, GENERIC_WRITE, all, OPEN_EXISTING);
+    HANDLE other = Open(m_File, GENERIC_READ | GENERIC_WRITE, all, OPEN_EXISTING);
+    ASSERT_TRUE(LockFileEx(holder, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_FALSE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    CloseHandle(holder);
+    EXPECT_TRUE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_TRUE(UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, nullptr));
+    CloseHandle(other);
+}
+
+// A file is known by its volume and index, whatever name or link reaches it.
+TEST_F(DiskFiles, IdentityIsTheSameForEveryNameOfAFile)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "one"));
+    ASSERT_TRUE(m_Dir.Write("other.bin", "one"));
+    ASSERT_EQ(link(m_File.c_str(), m_Dir.File("hard").c_str()), 0);
+    ASSERT_EQ(symlink(m_File.c_str(), m_Dir.File("soft").c_str()), 0);
+    const auto identity = [](const std::string& path)
+    {
+        HANDLE file = Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        BY_HANDLE_FILE_INFORMATION information{};
+        EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+        CloseHandle(file);
+        return std::make_tuple(information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                               information.nFileIndexLow, information.nNumberOfLinks);
+    };
+    EXPECT_EQ(identity(m_Dir.File("hard")), identity(m_File));
+    EXPECT_EQ(identity(m_Dir.File("soft")), identity(m_File));
+    EXPECT_NE(identity(m_Dir.File("other.bin")), identity(m_File));
+    EXPECT_EQ(std::get<3>(identity(m_File)), 2u);
+}
+
+// Only "*" and "?" are wildcards; the search sees the folder as it was when it began.
+TEST_F(DiskFiles, FolderSearchMatchesOnlyWindowsWildcards)
+{
+    for (const char* name : {".a[1].7.new", ".a[1].12.new", ".a1.7.new", ".a[1].7.old", "b"})
+        ASSERT_TRUE(m_Dir.Write(name, ""));
+    ASSERT_TRUE(m_Dir.MakeFolder(".a[1].dir.new"));
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(m_Dir.File(".a[1].*.new").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::pair<std::string, DWORD>> names;
+    do
+        names.emplace_back(found.cFileName, found.dwFileAttributes);
+    while (FindNextFileA(search, &found));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::pair<std::string, DWORD>>{{".a[1].12.new", FILE_ATTRIBUTE_NORMAL},
+                                                          {".a[1].7.new", FILE_ATTRIBUTE_NORMAL},
+                                                          {".a[1].dir.new", FILE_ATTRIBUTE_DIRECTORY}}));
+    EXPECT_EQ(FindFirstFileA(m_Dir.File("?nothing*").c_str(), &found), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Finding out whether files can be made leaves nothing behind and follows no link.
+TEST_F(DiskFiles, AFolderIsProbedWithoutAFileLeftOrALinkFollowed)
+{
+    ASSERT_TRUE(m_Dir.MakeFolder("probed"));
+    EXPECT_TRUE(CanCreateFilesInA(m_Dir.File("probed").c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(m_Dir.File("probed")));
+    EXPECT_FALSE(CanCreateFilesInA("/proc"));
+    EXPECT_FALSE(CanCreateFilesInA(m_Dir.File("missing").c_str()));
 }
 
 TEST_F(DiskFiles, ShareModesHoldBetweenHandles)

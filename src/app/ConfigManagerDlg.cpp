@@ -254,13 +254,17 @@ void CConfigManagerDlg::OnButtonAction()
     // start would use another file.
     if (!m_Variables.CanSaveAll())
         return Refuse("The specified file could not be opened.", &m_EditFile);
+    // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
+    // and a second hard link to the old one would no longer be recognised.
+    const bool readsFile = m_Compare == 1 || IsBurn(action);
+    if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
+        return Refuse("The specified file could not be opened.", &m_EditFile);
     m_Variables.SaveAll();
 
     m_Offset = 0;
     const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
     WriteFrameHeader(frameLength, action, typeCode);
 
-    const bool readsFile = m_Compare == 1 || IsBurn(action);
     if (readsFile && !CheckDataFile())
         return;
     if (UsesDataFile(action) && !OpenDataFile(readsFile))
@@ -409,10 +413,13 @@ bool CConfigManagerDlg::IsSaveTargetAllowed()
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return m_SaveTarget == m_File;
     // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
-    // socket, and the program's own settings and debug files.
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
-        return false;
-    return !IsSameFile(m_SaveTarget, m_IniFile) && !IsSameFile(m_SaveTarget, m_DebugFile);
+    // socket.
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool CConfigManagerDlg::IsProgramsOwnFile(const CString& path)
+{
+    return IsSameFile(path, m_IniFile) || IsSameFile(path, m_DebugFile);
 }
 
 bool CConfigManagerDlg::CommitSaveFile()

@@ -129,6 +129,7 @@ private:
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool IsSaveTargetAllowed();
+    bool IsProgramsOwnFile(const CString& path);
     bool CommitSaveFile();
     bool MoveSaveFileOverTarget();
     void DiscardSaveFile();
