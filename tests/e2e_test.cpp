@@ -17,6 +17,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -445,6 +446,35 @@ TEST_F(ActionTest, ASaveLeavesTheUnfinishedFilesOfOtherCopiesAlone)
     for (const std::string& other : kept)
         EXPECT_EQ(Read(other), "another copy's unfinished image") << other;
     EXPECT_FALSE(m_Harness.Folder().Exists(gone));
+}
+
+// A save to what no image may replace is refused with the file's message, the focus on the file,
+// before the port is opened: the port is held busy, and its refusal never comes.
+TEST_F(ActionTest, ATargetNoImageMayReplaceIsRefusedBeforeThePortOpens)
+{
+    ASSERT_EQ(mkfifo(m_Harness.Folder().File("fifo").c_str(), 0600), 0);
+    StartBurner();
+    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Sim->PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    for (const char* name : {"fifo", "EpromBurner.ini", "EpromBurner-Debug.htm"})
+    {
+        m_Harness.SelectType(TypeNamed("2716").ComboText);
+        m_Harness.TypeFile(m_Harness.Folder().File(name));
+        m_Harness.Run(IDC_RADIO_MASTER_SAVE);
+        EXPECT_EQ(m_Harness.MessageTexts(),
+                  std::vector<std::string>{"The specified file could not be opened."})
+            << name;
+        EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_EDIT_FILE) << name;
+        EXPECT_FALSE(m_Harness.SaveFileLeft()) << name;
+    }
+    EXPECT_FALSE(m_Harness.Folder().Exists("EpromBurner-Debug.htm"));
+    CloseHandle(holder);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(lstat(m_Harness.Folder().File("fifo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(ActionTest, ABusyPortIsRefused)

@@ -419,7 +419,10 @@ bool CConfigManagerDlg::IsSaveTargetAllowed()
 
 bool CConfigManagerDlg::IsProgramsOwnFile(const CString& path)
 {
-    return IsSameFile(path, m_IniFile) || IsSameFile(path, m_DebugFile);
+    // By name too: a debug file that does not exist yet is still the program's.
+    const CString target = GetReplacedFile(path);
+    return target == m_IniFile || target == m_DebugFile || IsSameFile(path, m_IniFile) ||
+           IsSameFile(path, m_DebugFile);
 }
 
 bool CConfigManagerDlg::CommitSaveFile()
