@@ -296,8 +296,20 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes)
     const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
                             ? (status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                             : (status.st_mode | S_IWUSR);
-    // Should a link have taken the file's place since, it stays as it is: its target gets no mode.
-    if (fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+    // Should a link have taken the file's place since, it stays as it is: its target gets no mode
+    // (the call refuses a link with EOPNOTSUPP; so it does everything where /proc is missing, and
+    // then only a plain file found again is changed).
+    int result = fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW);
+    if (result != 0 && errno == EOPNOTSUPP)
+    {
+        struct stat again
+        {
+        };
+        if (lstat(path, &again) == 0 && S_ISLNK(again.st_mode))
+            return TRUE;
+        result = chmod(path, mode & 07777);
+    }
+    if (result != 0)
     {
         SetLastErrorFromErrno(errno);
         return FALSE;
