@@ -3,7 +3,9 @@
 #include "platform/Serial.h"
 #include "support/DebugFileCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Paths.h"
 #include "support/TempDir.h"
+#include "support/UnfinishedFile.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
@@ -617,5 +619,72 @@ TEST_F(TextFiles, ReadOnlyFileIsRefusedAndUnchanged)
 TEST_F(TextFiles, MissingFolderIsRefused)
 {
     EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File("no/EpromBurner.ini").c_str(), "text"));
+}
+// A linked settings file stays a link, and the text reaches the file at its end; a link that leads
+// nowhere, and anything that is no regular file, is refused and stays as it was.
+TEST_F(TextFiles, ALinkIsWrittenThroughAndWhatIsNoPlainFileIsRefused)
+{
+    ASSERT_TRUE(m_Dir.Write("stored/settings.ini", "old text"));
+    ASSERT_EQ(symlink("stored/settings.ini", m_Text.c_str()), 0);
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    EXPECT_EQ(m_Dir.Read("stored/settings.ini"), "new text");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_Text));
+    EXPECT_EQ(std::filesystem::read_symlink(m_Text), "stored/settings.ini");
+    ExpectOnlyTheTarget({"stored"});
+
+    ASSERT_EQ(mkfifo(m_Dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("missing.ini", m_Dir.File("dangling").c_str()), 0);
+    for (const char* name : {"fifo", "dangling"})
+    {
+        DebugFileCapture capture;
+        EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File(name).c_str(), "text")) << name;
+        EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "OpenFile").size(), 1u) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(m_Dir.File("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_Dir.File("dangling")));
+    EXPECT_FALSE(m_Dir.Exists("missing.ini"));
+}
+
+// A rewrite removes the replacements of writers that are gone (their lock is free) and keeps
+// those of a writer that still holds its lock.
+TEST_F(TextFiles, ARewriteRemovesOnlyAbandonedReplacements)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    const std::string held = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 1) + ".new";
+    const std::string abandoned = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 2) + ".new";
+    const std::string otherTarget =
+        ".EpromBurner.ini.bak." + std::to_string(GetCurrentProcessId() + 2) + ".new";
+    for (const std::string& name : {held, abandoned, otherTarget})
+        ASSERT_TRUE(m_Dir.Write(name, "half a text"));
+    HANDLE writer = Open(m_Dir.File(held), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                           nullptr));
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    CloseHandle(writer);
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "new text");
+    ExpectOnlyTheTarget({held, otherTarget});
+}
+
+// The unfinished file's name stays within the file system's limit for every valid name, and two
+// long names that begin alike get names of their own.
+TEST(UnfinishedFiles, NamesFitTheLimitAndNeverCollide)
+{
+    const TempDir folder("eprom-names");
+    std::vector<std::string> names;
+    for (const std::string& target :
+         {std::string("EpromBurner.ini"), std::string(200, 'n'), std::string(228, 'n'), std::string(255, 'n'),
+          std::string(254, 'n') + "x"})
+    {
+        const CString path =
+            GetUnfinishedFilePath((folder.Path() + "/" + target).c_str(), ".EpromBurner-save");
+        const std::string name = GetFileNamePart(path).Str();
+        EXPECT_LE(name.size(), 255u) << target.size();
+        EXPECT_EQ(GetFolderPart(path).Str(), folder.Path() + "/");
+        EXPECT_TRUE(folder.Write(name, "x")) << name;
+        names.push_back(name);
+    }
+    EXPECT_EQ(names[0], ".EpromBurner.ini." + std::to_string(GetCurrentProcessId()) + ".EpromBurner-save");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 } // namespace

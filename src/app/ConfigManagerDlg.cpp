@@ -9,6 +9,7 @@
 #include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
+#include "support/FileIdentity.h"
 #include "support/Paths.h"
 #include "support/TextSearch.h"
 #include "support/UnfinishedFile.h"
@@ -35,25 +36,6 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
-
-// Both paths name one file, however it is reached (a link, a second hard link, another spelling).
-bool IsSameFile(const CString& first, const CString& second)
-{
-    BY_HANDLE_FILE_INFORMATION one{};
-    BY_HANDLE_FILE_INFORMATION other{};
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE a = CreateFileA(first, 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE b = CreateFileA(second, 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool same = a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE &&
-                      GetFileInformationByHandle(a, &one) && GetFileInformationByHandle(b, &other) &&
-                      one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-                      one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-    if (a != INVALID_HANDLE_VALUE)
-        CloseHandle(a);
-    if (b != INVALID_HANDLE_VALUE)
-        CloseHandle(b);
-    return same;
-}
 
 bool IsBurn(int action)
 {

@@ -1,6 +1,7 @@
 #include "support/UnfinishedFile.h"
 
 #include "platform/Win32.h"
+#include "support/FileIdentity.h"
 #include "support/Paths.h"
 #include "system/c_System.h"
 
@@ -115,10 +116,24 @@ void RemoveAbandonedFiles(const CString& target, const char* suffix)
 
 HANDLE CreateUnfinishedFile(const CString& path)
 {
-    HANDLE file = g_System.OpenFile(path, false);
-    // Where the file system keeps no locks, no other writer can take one either and nothing is
-    // ever removed as abandoned; the file is written all the same.
-    if (file != nullptr)
-        LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, nullptr);
-    return file;
+    // Between the file's creation and its lock another writer may take it for abandoned and
+    // remove it; the file is made again until the name still leads to the locked file.
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 1;; ++attempt)
+    {
+        HANDLE file = g_System.OpenFile(path, false);
+        if (file == nullptr)
+            return nullptr;
+        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                        nullptr))
+        {
+            // Where the file system keeps no locks, no other writer can take one either and
+            // nothing is ever removed as abandoned; the file is written all the same.
+            if (GetLastError() != ERROR_LOCK_VIOLATION || attempt == ATTEMPTS)
+                return file;
+        }
+        else if (IsFileNamed(file, path) || attempt == ATTEMPTS)
+            return file;
+        g_System.CloseFile(&file);
+    }
 }
