@@ -4,6 +4,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/SettingsFileText.h"
 
+#include "burner/EpromTypes.h"
 #include "platform/UserFolders.h"
 #include "platform/Win32.h"
 
@@ -141,6 +142,33 @@ TEST_F(SettingsTest, AStoredBitRateAndTypeThatNoItemOffersAreStillUsed)
     ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
     EXPECT_EQ(m_Harness.Status(), "Command successfully executed.");
 }
+// The line is given back as the action found it: a terminal that was cooked, echoing and at its
+// own speed is so again once the action has closed the port.
+TEST_F(SettingsTest, ATerminalUsedAsThePortGetsItsSettingsBackAfterTheAction)
+{
+    PseudoTerminal line;
+    termios cooked = line.SlaveSettings();
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cfsetspeed(&cooked, B1200);
+    ASSERT_EQ(tcsetattr(line.MasterDescriptor(), TCSANOW, &cooked), 0);
+    const termios before = line.SlaveSettings();
+    m_Harness.Open();
+    m_Harness.SelectPort(line.SlavePath());
+    m_Harness.SelectType(g_EpromTypes[0].ComboText);
+    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_BLANKCHECK));
+    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+    EXPECT_EQ(line.Receive(4).size(), 4u);
+    const termios during = line.SlaveSettings();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_TRUE(line.Send(std::string(1, '\0')));
+    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
+
+    const termios after = line.SlaveSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(cfgetospeed(&after), B1200);
+}
+
 // Installed where files cannot be made (under /usr), or built into a bin folder, the program keeps
 // its files in its folder of the user's configuration folder, which it makes; finding out makes
 // nothing in the program's folder, and a link planted under a probe's name there stays untouched.
