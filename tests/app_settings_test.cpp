@@ -178,7 +178,9 @@ TEST(ProgramFolderTest, AFolderWithoutWriteAccessOrNamedBinGivesWayToTheConfigFo
     ScopedEnvironment environment;
     environment.Set("XDG_CONFIG_HOME", folder.File("config/nested"));
     ASSERT_TRUE(folder.Write("victim", "kept"));
-    ASSERT_EQ(symlink(folder.File("victim").c_str(), folder.File(".EpromBurner-probe").c_str()), 0);
+    for (const std::string& name : {std::string(".EpromBurner-probe"),
+                                    ".EpromBurner-probe." + std::to_string(GetCurrentProcessId()) + ".0"})
+        ASSERT_EQ(symlink(folder.File("victim").c_str(), folder.File(name).c_str()), 0);
     ASSERT_TRUE(folder.MakeFolder("unpacked/bin"));
 
     EXPECT_EQ(GetProgramFolder("/proc/").Str(), folder.File("config/nested/eprom-burner/"));
@@ -188,6 +190,10 @@ TEST(ProgramFolderTest, AFolderWithoutWriteAccessOrNamedBinGivesWayToTheConfigFo
     EXPECT_EQ(GetProgramFolder(folder.File("unpacked/bin/").c_str()).Str(),
               folder.File("config/nested/eprom-burner/"));
     EXPECT_EQ(folder.Read("victim"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              5)
+        << "victim, two links, config, unpacked";
     EXPECT_EQ(std::filesystem::directory_iterator(folder.File("unpacked/bin")),
               std::filesystem::directory_iterator());
 }

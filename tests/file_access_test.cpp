@@ -233,16 +233,6 @@ TEST_F(DiskFiles, FolderSearchMatchesOnlyWindowsWildcards)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-// Finding out whether files can be made leaves nothing behind and follows no link.
-TEST_F(DiskFiles, AFolderIsProbedWithoutAFileLeftOrALinkFollowed)
-{
-    ASSERT_TRUE(m_Dir.MakeFolder("probed"));
-    EXPECT_TRUE(CanCreateFilesInA(m_Dir.File("probed").c_str()));
-    EXPECT_TRUE(std::filesystem::is_empty(m_Dir.File("probed")));
-    EXPECT_FALSE(CanCreateFilesInA("/proc"));
-    EXPECT_FALSE(CanCreateFilesInA(m_Dir.File("missing").c_str()));
-}
-
 TEST_F(DiskFiles, ShareModesHoldBetweenHandles)
 {
     ASSERT_TRUE(m_Dir.Write("data.bin", "shared"));

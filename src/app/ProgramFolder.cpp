@@ -10,6 +10,7 @@ namespace
 {
 constexpr const char* CONFIG_FOLDER_NAME = "eprom-burner";
 constexpr const char* BUILD_FOLDER_NAME = "bin";
+constexpr const char* PROBE_FILE_NAME = ".EpromBurner-probe";
 constexpr DWORD FOLDER_PATH_SIZE = 4096;
 
 std::mutex overrideMutex;
@@ -22,6 +23,32 @@ bool IsProgramsFolder(const CString& folder)
     CString withoutSeparator = folder;
     withoutSeparator.TrimRight("/");
     return GetFileNamePart(withoutSeparator) == BUILD_FOLDER_NAME;
+}
+
+// A file is made to find out, as permission bits do not tell (root passes them everywhere, /proc
+// takes no files): under a name of this process's own, made only where nothing has that name
+// (CREATE_NEW follows no link), and removed at once.
+bool CanCreateFilesIn(const CString& folder)
+{
+    constexpr unsigned ATTEMPTS = 10;
+    for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt)
+    {
+        CString probe;
+        probe.Format("%s%s.%u.%u", static_cast<const char*>(folder), PROBE_FILE_NAME,
+                     static_cast<unsigned>(GetCurrentProcessId()), attempt);
+        const HANDLE file =
+            CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(file);
+            DeleteFileA(probe);
+            return true;
+        }
+        // Another name is tried only when something already has this one.
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
 }
 
 // Empty when the user has no folder of their own for settings.
@@ -49,7 +76,7 @@ CString GetProgramFolder(const CString& moduleFolder)
         if (!folderOverride.IsEmpty())
             return folderOverride;
     }
-    if (!moduleFolder.IsEmpty() && !IsProgramsFolder(moduleFolder) && CanCreateFilesInA(moduleFolder))
+    if (!moduleFolder.IsEmpty() && !IsProgramsFolder(moduleFolder) && CanCreateFilesIn(moduleFolder))
         return moduleFolder;
     CString folder = UserConfigFolder();
     // Without a folder of the user's own the program's folder is all there is; the settings then

@@ -7,7 +7,6 @@
 #include "platform/files/ShareTable.h"
 #include "platform/serial/SerialDevice.h"
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,6 +366,22 @@ BOOL UnlockFileEx(HANDLE file, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAP
     return SetRangeLock(file, F_UNLCK, countLow, countHigh, false);
 }
 
+namespace
+{
+void FillInformation(const struct stat& status, BY_HANDLE_FILE_INFORMATION& information)
+{
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto index = static_cast<std::uint64_t>(status.st_ino);
+    information.dwFileAttributes = IsReadOnly(status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    information.dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev ^ (status.st_dev >> 32));
+    information.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information.nFileSizeLow = static_cast<DWORD>(size);
+    information.nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    information.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information.nFileIndexLow = static_cast<DWORD>(index);
+}
+} // namespace
+
 BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
 {
     auto disk = LookupDiskFile(file);
@@ -380,50 +394,23 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION inform
             SetLastError(information == nullptr ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
         return FALSE;
     }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    const auto index = static_cast<std::uint64_t>(status.st_ino);
-    information->dwFileAttributes = IsReadOnly(status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    information->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev ^ (status.st_dev >> 32));
-    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    information->nFileSizeLow = static_cast<DWORD>(size);
-    information->nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
-    information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
-    information->nFileIndexLow = static_cast<DWORD>(index);
+    FillInformation(status, *information);
     return TRUE;
 }
 
-BOOL CanCreateFilesInA(LPCSTR folder)
+BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION information)
 {
     struct stat status
     {
     };
-    if (!StatusOf(folder, &status))
-        return FALSE;
-    if (!S_ISDIR(status.st_mode))
+    if (information == nullptr)
     {
-        SetLastError(ERROR_DIRECTORY);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // Permission bits do not tell (root passes them everywhere, /proc takes no files), so a file
-    // is made: one without a name where the file system offers that, else one under a name that
-    // nothing else has, made only if the name is free (never through a link), and removed at once.
-    int descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-    {
-        static std::atomic<unsigned> counter{0};
-        const std::string probe = std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") +
-                                  ".probe-" + std::to_string(getpid()) + "-" + std::to_string(++counter) +
-                                  "-" + std::to_string(std::random_device{}());
-        descriptor = open(probe.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
-        if (descriptor >= 0)
-            unlink(probe.c_str());
-    }
-    if (descriptor < 0)
-    {
-        SetLastErrorFromErrno(errno);
+    if (!StatusOf(path, &status))
         return FALSE;
-    }
-    close(descriptor);
+    FillInformation(status, *information);
     return TRUE;
 }
 

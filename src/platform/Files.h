@@ -122,10 +122,9 @@ BOOL FindClose(HANDLE search);
 
 // Extensions beyond Win32.
 
-// True when new files can be made in folder. Found by making a file without a name (or, where the
-// file system has none such, one of a name nothing else has, never through a link) that is gone
-// again at once: nothing of the folder's changes.
-BOOL CanCreateFilesInA(LPCSTR folder);
+// What GetFileInformationByHandle gives for the file that path leads to (links followed), without
+// a handle being opened; the last error when path leads nowhere.
+BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION information);
 
 // The longest name that one folder entry may have on the file system that holds folder.
 DWORD GetMaximumNameLengthA(LPCSTR folder);

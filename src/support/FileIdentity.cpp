@@ -4,39 +4,26 @@
 
 namespace
 {
-// Opened for no access at all: only the file's identity is asked.
-HANDLE OpenForIdentity(const CString& path)
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other)
 {
-    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool SameIdentity(HANDLE first, HANDLE second)
-{
-    BY_HANDLE_FILE_INFORMATION one{};
-    BY_HANDLE_FILE_INFORMATION other{};
-    return GetFileInformationByHandle(first, &one) && GetFileInformationByHandle(second, &other) &&
-           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 } // namespace
 
+// Asked by name, so that no handle is opened for it.
 bool IsSameFile(const CString& first, const CString& second)
 {
-    HANDLE one = OpenForIdentity(first);
-    if (one == INVALID_HANDLE_VALUE)
-        return false;
-    const bool same = IsFileNamed(one, second);
-    CloseHandle(one);
-    return same;
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return GetFileInformationByNameA(first, &one) && GetFileInformationByNameA(second, &other) &&
+           SameIdentity(one, other);
 }
 
 bool IsFileNamed(HANDLE file, const CString& path)
 {
-    HANDLE named = OpenForIdentity(path);
-    if (named == INVALID_HANDLE_VALUE)
-        return false;
-    const bool same = SameIdentity(file, named);
-    CloseHandle(named);
-    return same;
+    BY_HANDLE_FILE_INFORMATION held{};
+    BY_HANDLE_FILE_INFORMATION named{};
+    return GetFileInformationByHandle(file, &held) && GetFileInformationByNameA(path, &named) &&
+           SameIdentity(held, named);
 }
