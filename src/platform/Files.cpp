@@ -8,10 +8,8 @@
 #include "platform/serial/SerialDevice.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
