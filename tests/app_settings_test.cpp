@@ -4,9 +4,15 @@
 #include "support/PseudoTerminal.h"
 #include "support/SettingsFileText.h"
 
+#include "burner/protocol/EpromTypes.h"
+#include "platform/UserFolders.h"
 #include "platform/Win32.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -136,16 +142,83 @@ TEST_F(SettingsTest, AStoredBitRateAndTypeThatNoItemOffersAreStillUsed)
     ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
     EXPECT_EQ(m_Harness.Status(), "Command successfully executed.");
 }
-// Installed where files cannot be made (under /usr), the program keeps its files in its folder of
-// the user's configuration folder, which it makes.
-TEST(ProgramFolderTest, AFolderWithoutWriteAccessGivesWayToTheConfigFolder)
+// The line is given back as the action found it: a terminal that was cooked, echoing and at its
+// own speed is so again once the action has closed the port.
+TEST_F(SettingsTest, ATerminalUsedAsThePortGetsItsSettingsBackAfterTheAction)
+{
+    PseudoTerminal line;
+    termios cooked = line.SlaveSettings();
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cfsetspeed(&cooked, B1200);
+    ASSERT_EQ(tcsetattr(line.MasterDescriptor(), TCSANOW, &cooked), 0);
+    const termios before = line.SlaveSettings();
+    m_Harness.Open();
+    m_Harness.SelectPort(line.SlavePath());
+    m_Harness.SelectType(g_EpromTypes[0].ComboText);
+    ASSERT_TRUE(m_Harness.Backend().CheckRadio(IDC_RADIO_BLANKCHECK));
+    ASSERT_TRUE(m_Harness.Backend().Click(IDC_BUTTON_ACTION));
+    EXPECT_EQ(line.Receive(4).size(), 4u);
+    const termios during = line.SlaveSettings();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_TRUE(line.Send(std::string(1, '\0')));
+    ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
+
+    const termios after = line.SlaveSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(cfgetospeed(&after), B1200);
+}
+
+// Installed where files cannot be made (under /usr), or built into a bin folder, the program keeps
+// its files in its folder of the user's configuration folder, which it makes; finding out makes
+// nothing in the program's folder, and a link planted under a probe's name there stays untouched.
+TEST(ProgramFolderTest, AFolderWithoutWriteAccessOrNamedBinGivesWayToTheConfigFolder)
 {
     const TempDir folder("eprom-folders");
     ScopedEnvironment environment;
     environment.Set("XDG_CONFIG_HOME", folder.File("config/nested"));
+    ASSERT_TRUE(folder.Write("victim", "kept"));
+    for (const std::string& name : {std::string(".EpromBurner-probe"),
+                                    ".EpromBurner-probe." + std::to_string(GetCurrentProcessId()) + ".0"})
+        ASSERT_EQ(symlink(folder.File("victim").c_str(), folder.File(name).c_str()), 0);
+    ASSERT_TRUE(folder.MakeFolder("unpacked/bin"));
+
     EXPECT_EQ(GetProgramFolder("/proc/").Str(), folder.File("config/nested/eprom-burner/"));
     EXPECT_TRUE(folder.Exists("config/nested/eprom-burner"));
     EXPECT_EQ(GetProgramFolder((folder.Path() + "/").c_str()).Str(), folder.Path() + "/");
-    EXPECT_FALSE(folder.Exists(".EpromBurner-probe"));
+    EXPECT_EQ(GetProgramFolder(folder.File("unpacked/").c_str()).Str(), folder.File("unpacked/"));
+    EXPECT_EQ(GetProgramFolder(folder.File("unpacked/bin/").c_str()).Str(),
+              folder.File("config/nested/eprom-burner/"));
+    EXPECT_EQ(folder.Read("victim"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              5)
+        << "victim, two links, config, unpacked";
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.File("unpacked/bin")),
+              std::filesystem::directory_iterator());
+}
+
+// Without HOME the user database names the home folder; the settings never go to the root.
+TEST(ProgramFolderTest, WithoutHomeTheUserDatabaseNamesTheConfigFolder)
+{
+    ScopedEnvironment environment;
+    environment.Unset("HOME");
+    environment.Unset("XDG_CONFIG_HOME");
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string home = user->pw_dir;
+    char path[4096] = "";
+    if (home.empty() || home == "/")
+    {
+        EXPECT_EQ(GetUserFolderA(USER_FOLDER_SETTINGS, path, sizeof path), 0u);
+        return;
+    }
+    ASSERT_GT(GetUserFolderA(USER_FOLDER_SETTINGS, path, sizeof path), 0u);
+    EXPECT_EQ(std::string(path), home + "/.config/");
+
+    environment.Set("HOME", "/");
+    environment.Set("XDG_CONFIG_HOME", "relative/config");
+    ASSERT_GT(GetUserFolderA(USER_FOLDER_SETTINGS, path, sizeof path), 0u);
+    EXPECT_EQ(std::string(path), home + "/.config/") << "HOME=/ is nobody's own folder";
 }
 } // namespace

@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +50,70 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// What a file-system object is, as far as a run may change it: its type, mode, bytes (a regular
+// file's) or the text of its link.
+struct ObjectState
+{
+    bool exists = false;
+    mode_t mode = 0;
+    std::string content;
+
+    bool operator==(const ObjectState&) const = default;
+};
+
+ObjectState StateOf(const std::string& path)
+{
+    ObjectState state;
+    struct stat status
+    {
+    };
+    if (lstat(path.c_str(), &status) != 0)
+        return state;
+    state.exists = true;
+    state.mode = status.st_mode;
+    if (S_ISLNK(status.st_mode))
+        state.content = std::filesystem::read_symlink(path).string();
+    else if (S_ISREG(status.st_mode))
+    {
+        std::ifstream file(path, std::ios::binary);
+        state.content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return state;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool MakeSocket(const std::string& path)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (descriptor < 0 || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool bound = bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(descriptor);
+    return bound;
+}
+
+std::vector<std::string> UnfinishedFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find("EpromBurner-save") != std::string::npos || name.ends_with(".new"))
+            names.push_back(name);
+    }
+    return names;
+}
+
 // The program is copied into the test's folder, so that its settings file (next to it) and its
 // debug file are the test's own; home, cache and configuration folders are there as well.
 class CliTest : public testing::Test
@@ -50,8 +121,8 @@ class CliTest : public testing::Test
 protected:
     CliTest() : m_Folder("eprom-cli")
     {
-        m_Program = m_Folder.File("bin/eprom-burner-cli");
-        m_Folder.MakeFolder("bin");
+        m_Program = m_Folder.File("program/eprom-burner-cli");
+        m_Folder.MakeFolder("program");
         m_Folder.MakeFolder("tmp");
         std::filesystem::copy_file(EPROM_BURNER_CLI, m_Program);
     }
@@ -168,7 +239,7 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError)
         EXPECT_NE(outcome.err.find("Try 'eprom-burner-cli --help'."), std::string::npos);
         EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_FALSE(m_Folder.Exists("bin/EpromBurner.ini"));
+    EXPECT_FALSE(m_Folder.Exists("program/EpromBurner.ini"));
 }
 
 TEST_F(CliTest, ASaveFromTheSimulatedBurnerPrintsEveryStatusTextAndWritesTheFile)
@@ -267,15 +338,15 @@ TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
 {
     Outcome outcome = Run({"--type", "27128", "--bitrate", "2400", "--debug", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string ini = m_Folder.Read("bin/EpromBurner.ini");
+    const std::string ini = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(ini.find("EpromType=27128     ( 21 V )\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Bitrate=2400\r\n"), std::string::npos);
     EXPECT_NE(ini.find("DebugActive=TRUE\r\n"), std::string::npos);
-    EXPECT_TRUE(m_Folder.Exists("bin/EpromBurner-Debug.htm"));
+    EXPECT_TRUE(m_Folder.Exists("program/EpromBurner-Debug.htm"));
 
     outcome = Run({"--no-debug", "--file", "image.bin", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string changed = m_Folder.Read("bin/EpromBurner.ini");
+    const std::string changed = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(changed.find("DebugActive=FALSE\r\n"), std::string::npos);
     // A relative path is stored as the full one, from the folder the program ran in.
     EXPECT_NE(changed.find("File=" + std::filesystem::current_path().string() + "/image.bin\r\n"),
@@ -362,6 +433,295 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
 }
+constexpr const char* CANNOT_OPEN = "Error: The specified file could not be opened.\n";
+
+// A target that is no regular file, or that is the program's own settings or debug file however it
+// is named, is refused before the port opens; the object and whatever a link leads to stay as they
+// were, and nothing unfinished is left.
+TEST_F(CliTest, WhatNoImageMayReplaceIsRefusedAndStaysAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        const char* action;
+        // Makes the object; false when this system does not allow it (the case is skipped).
+        std::function<bool(const TempDir&)> make;
+        const char* target;
+        std::vector<std::string> kept; // objects whose state must not change
+    };
+    const std::string ini = "program/EpromBurner.ini";
+    const std::string debug = "program/EpromBurner-Debug.htm";
+    const std::vector<Case> cases = {
+        {"CharacterDevice",
+         "save-master",
+         [](const TempDir& f) { return mknod(f.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; },
+         "zero",
+         {"zero"}},
+        {"Fifo",
+         "save-master",
+         [](const TempDir& f) { return mkfifo(f.File("fifo").c_str(), 0644) == 0; },
+         "fifo",
+         {"fifo"}},
+        {"Socket",
+         "save-master",
+         [](const TempDir& f) { return MakeSocket(f.File("socket")); },
+         "socket",
+         {"socket"}},
+        {"LinkToAFifo",
+         "save-master",
+         [](const TempDir& f)
+         { return mkfifo(f.File("fifo").c_str(), 0644) == 0 && symlink("fifo", f.File("out").c_str()) == 0; },
+         "out",
+         {"fifo", "out"}},
+        {"DanglingLink",
+         "save-master",
+         [](const TempDir& f) { return symlink("missing.bin", f.File("dangling").c_str()) == 0; },
+         "dangling",
+         {"dangling", "missing.bin"}},
+        {"LinkToTheSettingsFile",
+         "save-master",
+         [](const TempDir& f)
+         { return symlink(f.File("program/EpromBurner.ini").c_str(), f.File("ini").c_str()) == 0; },
+         "ini",
+         {"ini"}},
+        {"HardLinkToTheSettingsFile",
+         "save-master",
+         [](const TempDir& f)
+         { return link(f.File("program/EpromBurner.ini").c_str(), f.File("ini").c_str()) == 0; },
+         "ini",
+         {}},
+        {"TheSettingsFile",
+         "save-master",
+         [](const TempDir&) { return true; },
+         "program/EpromBurner.ini",
+         {}},
+        {"TheDebugFile",
+         "save-master",
+         [](const TempDir&) { return true; },
+         "program/EpromBurner-Debug.htm",
+         {}},
+        {"CompareWithADevice",
+         "compare-master",
+         [](const TempDir& f) { return mknod(f.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; },
+         "zero",
+         {"zero"}},
+        {"BurnFromAFifo",
+         "burn-fast",
+         [](const TempDir& f) { return mkfifo(f.File("fifo").c_str(), 0644) == 0; },
+         "fifo",
+         {"fifo"}},
+    };
+    const std::string chip = RandomImage(2048, 11);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case beside a new settings file and the debug file of a first run.
+        std::filesystem::remove_all(m_Folder.File("program/EpromBurner.ini"));
+        ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+        ASSERT_EQ(Run({"--type", "2716", "--debug", Simulate(), "blankcheck"}).status, 0);
+        for (const char* name : {"zero", "fifo", "socket", "out", "dangling", "ini", "missing.bin"})
+            std::filesystem::remove(m_Folder.File(name));
+        if (!c.make(m_Folder))
+        {
+            std::printf("[  SKIPPED ] %s: the object cannot be made here\n", c.name);
+            continue;
+        }
+        std::vector<ObjectState> before;
+        for (const std::string& name : c.kept)
+            before.push_back(StateOf(m_Folder.File(name)));
+
+        const Outcome outcome =
+            Run({"--type", "2716", "--debug", "--file", m_Folder.File(c.target), Simulate(), c.action});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, CANNOT_OPEN);
+        EXPECT_EQ(outcome.out.find("Sending command..."), std::string::npos) << outcome.out;
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_TRUE(StateOf(m_Folder.File(c.kept[i])) == before[i]) << c.kept[i];
+        // The program's own files are still its own and hold no image.
+        EXPECT_TRUE(m_Folder.Read(ini).starts_with("; EpromBurner.ini\r\n"));
+        EXPECT_FALSE(IsLink(m_Folder.File(ini)));
+        EXPECT_TRUE(m_Folder.Read(debug).starts_with("<html>"));
+        EXPECT_TRUE(UnfinishedFilesIn(m_Folder.Path()).empty());
+        EXPECT_TRUE(UnfinishedFilesIn(m_Folder.File("program")).empty());
+    }
+}
+
+// A save to a link replaces the file at the end of the links, in its own folder; every link stays
+// a link, and the file keeps its mode.
+TEST_F(CliTest, ASaveThroughLinksReplacesTheirTargetAndKeepsTheLinks)
+{
+    const std::string chip = RandomImage(2048, 12);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+    ASSERT_TRUE(m_Folder.Write("images/image.bin", "the previous image"));
+    ASSERT_EQ(chmod(m_Folder.File("images/image.bin").c_str(), 0640), 0);
+    ASSERT_TRUE(m_Folder.MakeFolder("links"));
+    ASSERT_EQ(symlink("../images/image.bin", m_Folder.File("links/second").c_str()), 0);
+    ASSERT_EQ(symlink(m_Folder.File("links/second").c_str(), m_Folder.File("first").c_str()), 0);
+
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("first"), Simulate(), "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("images/image.bin") == chip);
+    EXPECT_EQ(std::filesystem::read_symlink(m_Folder.File("first")).string(), m_Folder.File("links/second"));
+    EXPECT_EQ(std::filesystem::read_symlink(m_Folder.File("links/second")).string(), "../images/image.bin");
+    EXPECT_EQ(StateOf(m_Folder.File("images/image.bin")).mode & 07777, 0640u);
+    for (const char* folder : {"", "links", "images"})
+        EXPECT_TRUE(UnfinishedFilesIn(m_Folder.File(folder)).empty()) << folder;
+}
+
+// A settings file, a debug file and a probe's name that are links: the settings reach the link's
+// target and the link stays; the old debug file goes to the trash as the link it is, and its
+// read-only target keeps its bytes and its mode; nothing that a start-up step could find under a
+// fixed name is followed.
+TEST_F(CliTest, LinkedProgramFilesStayLinksAndTheirTargetsKeepTheirMode)
+{
+    ASSERT_TRUE(
+        m_Folder.Write("stored/settings.ini", "; EpromBurner.ini\r\n\r\n[Settings]\r\nBitrate=2400\r\n"));
+    ASSERT_EQ(symlink(m_Folder.File("stored/settings.ini").c_str(),
+                      m_Folder.File("program/EpromBurner.ini").c_str()),
+              0);
+    ASSERT_TRUE(m_Folder.Write("victim", "kept"));
+    ASSERT_EQ(symlink(m_Folder.File("victim").c_str(), m_Folder.File("program/.EpromBurner-probe").c_str()),
+              0);
+    ASSERT_TRUE(m_Folder.Write("old-debug.htm", "the old debug file"));
+    ASSERT_EQ(chmod(m_Folder.File("old-debug.htm").c_str(), 0444), 0);
+    ASSERT_EQ(symlink(m_Folder.File("old-debug.htm").c_str(),
+                      m_Folder.File("program/EpromBurner-Debug.htm").c_str()),
+              0);
+    const ObjectState victim = StateOf(m_Folder.File("victim"));
+    const ObjectState oldDebug = StateOf(m_Folder.File("old-debug.htm"));
+
+    const Outcome outcome = Run({"--type", "2716", "--debug", Simulate(), "blankcheck"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+
+    EXPECT_TRUE(IsLink(m_Folder.File("program/EpromBurner.ini")));
+    const std::string settings = m_Folder.Read("stored/settings.ini");
+    EXPECT_NE(settings.find("Bitrate=2400\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("EpromType=2716"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("DebugActive=TRUE\r\n"), std::string::npos) << settings;
+    EXPECT_TRUE(StateOf(m_Folder.File("victim")) == victim);
+    EXPECT_TRUE(IsLink(m_Folder.File("program/.EpromBurner-probe")));
+    EXPECT_TRUE(StateOf(m_Folder.File("old-debug.htm")) == oldDebug);
+    EXPECT_TRUE(IsLink(m_Folder.File("data/Trash/files/EpromBurner-Debug.htm")));
+    EXPECT_FALSE(IsLink(m_Folder.File("program/EpromBurner-Debug.htm")));
+    EXPECT_TRUE(m_Folder.Read("program/EpromBurner-Debug.htm").starts_with("<html>"));
+    for (const char* folder : {"program", "stored"})
+        EXPECT_TRUE(UnfinishedFilesIn(m_Folder.File(folder)).empty()) << folder;
+}
+
+// A path that the settings file's line cannot hold is refused before the action: stored it would
+// be dropped, and the next run would use another file. The settings stay as they were.
+TEST_F(CliTest, APathTooLongForTheSettingsIsRefusedAndNothingIsStored)
+{
+    ASSERT_EQ(Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "blankcheck"}).status,
+              0);
+    const std::string stored = m_Folder.Read("program/EpromBurner.ini");
+    std::string path = m_Folder.Path();
+    while (path.size() < 2100)
+        path += "/" + std::string(200, 'd');
+    const Outcome outcome = Run({"--type", "2716", "--file", path + "/image.bin", Simulate(), "save-master"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, CANNOT_OPEN);
+    EXPECT_EQ(outcome.out, "");
+    // The simulated burner's line has a new name in every run.
+    const auto withoutPort = [](std::string text)
+    {
+        const size_t port = text.find("ComPort=");
+        return port == std::string::npos ? text : text.erase(port, text.find("\r\n", port) - port);
+    };
+    EXPECT_EQ(withoutPort(m_Folder.Read("program/EpromBurner.ini")), withoutPort(stored));
+}
+
+// Every name Linux takes can be saved to: the unfinished file's name beside it is shortened to
+// the file system's limit, differently for two names that begin alike.
+TEST_F(CliTest, TheLongestFileNamesAreSaved)
+{
+    const std::string chip = RandomImage(2048, 13);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+    for (const std::string& name :
+         {std::string(230, 'n'), std::string(255, 'n'), std::string(254, 'n') + "x"})
+    {
+        const Outcome outcome =
+            Run({"--type", "2716", "--file", m_Folder.File(name), Simulate(), "save-master"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(m_Folder.Read(name) == chip) << name.size();
+    }
+    EXPECT_TRUE(UnfinishedFilesIn(m_Folder.Path()).empty());
+}
+
+// A save killed where it stands leaves its unfinished file; the next save beside it removes it,
+// while the unfinished file of a copy that is still saving stays.
+TEST_F(CliTest, AKilledSavesFileIsRemovedByTheNextSaveWhileARunningCopyKeepsItsOwn)
+{
+    // Each copy's output stays open: a copy that prints into a closed pipe would die of SIGPIPE.
+    std::vector<int> outputs;
+    const auto startSlowSave = [this, &outputs](BurnerSim& sim, pid_t& child)
+    {
+        std::string error;
+        ASSERT_TRUE(sim.Start(error)) << error;
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        child = Spawn({"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.bin"),
+                       "save-master"},
+                      actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        outputs.push_back(out[0]);
+        ASSERT_GT(child, 0);
+        std::string printed;
+        while (printed.find("Reading data  0%") == std::string::npos)
+        {
+            pollfd readable{out[0], POLLIN, 0};
+            char bytes[256];
+            ssize_t count = 0;
+            if (poll(&readable, 1, 30000) != 1 || (count = read(out[0], bytes, sizeof bytes)) <= 0)
+                break;
+            printed.append(bytes, static_cast<size_t>(count));
+        }
+        ASSERT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    };
+    const auto unfinishedOf = [this](pid_t child)
+    { return m_Folder.File(".image.bin." + std::to_string(child) + ".EpromBurner-save"); };
+
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim killedSim(slow);
+    BurnerSim runningSim(slow);
+    pid_t killed = 0;
+    pid_t running = 0;
+    ASSERT_NO_FATAL_FAILURE(startSlowSave(killedSim, killed));
+    kill(killed, SIGKILL);
+    EXPECT_EQ(Wait(killed), -1);
+    ASSERT_TRUE(std::filesystem::exists(unfinishedOf(killed)));
+    ASSERT_NO_FATAL_FAILURE(startSlowSave(runningSim, running));
+    ASSERT_TRUE(std::filesystem::exists(unfinishedOf(running)));
+
+    const std::string chip = RandomImage(2048, 14);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("image.bin") == chip);
+    EXPECT_FALSE(std::filesystem::exists(unfinishedOf(killed)));
+    EXPECT_TRUE(std::filesystem::exists(unfinishedOf(running)));
+    kill(running, SIGKILL);
+    Wait(running);
+    for (const int output : outputs)
+        close(output);
+}
+
+// The user's own terminal is no line to a burner: refused as a port in use, and left as it was.
+TEST_F(CliTest, TheProgramsOwnTerminalIsRefusedAsAPort)
+{
+    const Outcome outcome = Run({"--port", "/dev/tty", "--type", "2716", "blankcheck"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+}
+
 } // namespace
 
 namespace
@@ -483,7 +843,7 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     std::string expected(2048, '\xFF');
     expected.replace(0x10, 4, "\x01\x02\x03\x04");
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == expected);
-    EXPECT_NE(m_Folder.Read("bin/EpromBurner.ini").find("File=" + m_Folder.File("image.hex") + "\r\n"),
+    EXPECT_NE(m_Folder.Read("program/EpromBurner.ini").find("File=" + m_Folder.File("image.hex") + "\r\n"),
               std::string::npos);
 
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "save-copy"});
@@ -589,7 +949,7 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     EXPECT_EQ(status.front(), "Sending command...");
     EXPECT_EQ(status[status.size() - 2], "Eprom content successfully saved to file.");
     EXPECT_EQ(status.back().rfind("CRC-32 ", 0), 0u);
-    EXPECT_NE(m_Folder.Read("bin/EpromBurner.ini").find("File=" + m_Folder.File("stored.bin") + "\r\n"),
+    EXPECT_NE(m_Folder.Read("program/EpromBurner.ini").find("File=" + m_Folder.File("stored.bin") + "\r\n"),
               std::string::npos);
 
     outcome = Run({"--file", "-", "--format", "ihex", Simulate(), "save-master"});
@@ -614,14 +974,14 @@ TEST_F(CliTest, TypeNamesAsUsersWriteThemAndAnyBitRate)
     Outcome outcome = Run({"--type", "27c256", "--bitrate", "115200", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "eprom-burner-cli: the burner programs the 27C256 as a 27256\n");
-    std::string ini = m_Folder.Read("bin/EpromBurner.ini");
+    std::string ini = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(ini.find("EpromType=27256     ( 12 V )\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Bitrate=115200\r\n"), std::string::npos);
 
     outcome = Run({"--type", "2732a", "--bitrate", "1200", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    ini = m_Folder.Read("bin/EpromBurner.ini");
+    ini = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(ini.find("EpromType=2732A     ( 21 V )\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Bitrate=1200\r\n"), std::string::npos);
 }
@@ -636,6 +996,6 @@ TEST_F(CliTest, ListPortsPrintsOnePortALine)
         const std::string name = line.substr(0, line.find('\t'));
         EXPECT_TRUE(std::filesystem::exists("/dev/" + name)) << line;
     }
-    EXPECT_FALSE(m_Folder.Exists("bin/EpromBurner.ini"));
+    EXPECT_FALSE(m_Folder.Exists("program/EpromBurner.ini"));
 }
 } // namespace

@@ -148,6 +148,32 @@ TEST_F(DebugFileTest, EntryLineCarriesTagTimeIndentOriginAndText)
     EXPECT_TRUE(std::regex_match(body, expected)) << body;
 }
 
+// What comes from outside (a path, a port name, a setting, an error text) shows on the page as
+// it is and opens no markup; the program's own texts with their fixed blanks stay as they are.
+TEST_F(DebugFileTest, OutsideTextsAreEscapedAndOwnTextsStayByteForByte)
+{
+    ASSERT_TRUE(g_System.OpenDebugFile(m_Path.c_str(), "1.0"));
+    const std::string longName = "/tmp/" + std::string(8000, 'x') + "<script>&";
+    struct Case
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"File \"/tmp/a<b>&c.bin\", Write", "File \"/tmp/a&lt;b&gt;&amp;c.bin\", Write"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"*** Break *** &nbsp; ", "*** Break *** &nbsp; "},
+        {"&nbsp&amp;", "&amp;nbsp&amp;amp;"},
+        {longName, "/tmp/" + std::string(8000, 'x') + "&lt;script&gt;&amp;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(g_System.Trace(c.text.c_str(), "Escape", TRACE_OUTPUT, CLASS_SYSTEM));
+    const std::string body = Body();
+    for (const Case& c : cases)
+        EXPECT_NE(body.find("c_System::Escape &rarr; " + c.shown + "</span><br>\r\n"), std::string::npos)
+            << c.shown.substr(0, 80);
+    EXPECT_EQ(body.find("<script>"), std::string::npos);
+}
+
 TEST_F(DebugFileTest, LongTextsGiveTheSameLineAsShortOnes)
 {
     ASSERT_TRUE(g_System.OpenDebugFile(m_Path.c_str(), "1.0"));
@@ -272,7 +298,7 @@ TEST_F(DebugFileTest, ApiErrorsExplainTheCodeInGerman)
              "c_Port::Missing &rarr; Fehler von CreateFile() Fehler Nr. 2 :  Der Port / die Datei existiert "
              "nicht.</span>",
              "c_Port::Privilege &rarr; Rechte Fehler Nr. 1314 :  Du hast nicht genügend Rechte.</span>",
-             "c_Port::Denied &rarr; Fehler von WriteFile() Fehler Nr. 5 :  Permission denied\r\n</span>",
+             "c_Port::Denied &rarr; Fehler von WriteFile() Fehler Nr. 5 :  Access is denied.\r\n</span>",
              "c_Port::Unknown &rarr; Unbekannt Fehler Nr. 123456 :  Für diesen Fehler hat Windows keine "
              "Erklärung.</span>",
          })

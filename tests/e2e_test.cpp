@@ -17,6 +17,7 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -416,23 +417,64 @@ TEST_F(ActionTest, ASaveThatCannotReplaceTheOldFileKeepsItAndSaysSo)
 }
 
 // Another running copy of the program that saves to the same file keeps its unfinished file
-// beside the target: a save neither removes that file nor puts it in the target's place.
+// beside the target, locked while it writes: a save neither removes that file nor puts it in the
+// target's place. One whose writer is gone (no lock) is removed by the next save beside it.
 TEST_F(ActionTest, ASaveLeavesTheUnfinishedFilesOfOtherCopiesAlone)
 {
     const std::string chip = RandomImage(2048, 9);
     Write("master.bin", chip);
-    const std::vector<std::string> others = {".image.bin.EpromBurner-save",
-                                             ".image.bin." + std::to_string(GetCurrentProcessId() + 1) +
-                                                 ".EpromBurner-save"};
-    for (const std::string& other : others)
+    const std::string running =
+        ".image.bin." + std::to_string(GetCurrentProcessId() + 1) + ".EpromBurner-save";
+    const std::string gone = ".image.bin." + std::to_string(GetCurrentProcessId() + 2) + ".EpromBurner-save";
+    const std::vector<std::string> kept = {".image.bin.EpromBurner-save", running,
+                                           ".image.bin.x1.EpromBurner-save"};
+    for (const std::string& other : kept)
         Write(other, "another copy's unfinished image");
+    Write(gone, "a gone copy's unfinished image");
+    const HANDLE writer =
+        CreateFileA(m_Harness.Folder().File(running).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                           nullptr));
     StartBurner();
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
+    CloseHandle(writer);
 
     EXPECT_EQ(m_Harness.Status(), SAVED_TEXT);
     EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
-    for (const std::string& other : others)
+    for (const std::string& other : kept)
         EXPECT_EQ(Read(other), "another copy's unfinished image") << other;
+    EXPECT_FALSE(m_Harness.Folder().Exists(gone));
+}
+
+// A save to what no image may replace is refused with the file's message, the focus on the file,
+// before the port is opened: the port is held busy, and its refusal never comes.
+TEST_F(ActionTest, ATargetNoImageMayReplaceIsRefusedBeforeThePortOpens)
+{
+    ASSERT_EQ(mkfifo(m_Harness.Folder().File("fifo").c_str(), 0600), 0);
+    StartBurner();
+    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Sim->PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    for (const char* name : {"fifo", "EpromBurner.ini", "EpromBurner-Debug.htm"})
+    {
+        m_Harness.SelectType(TypeNamed("2716").ComboText);
+        m_Harness.TypeFile(m_Harness.Folder().File(name));
+        m_Harness.Run(IDC_RADIO_MASTER_SAVE);
+        EXPECT_EQ(m_Harness.MessageTexts(),
+                  std::vector<std::string>{"The specified file could not be opened."})
+            << name;
+        EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_EDIT_FILE) << name;
+        EXPECT_FALSE(m_Harness.SaveFileLeft()) << name;
+    }
+    EXPECT_FALSE(m_Harness.Folder().Exists("EpromBurner-Debug.htm"));
+    CloseHandle(holder);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(lstat(m_Harness.Folder().File("fifo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(ActionTest, ABusyPortIsRefused)

@@ -5,7 +5,9 @@
 #include "platform/posix/KernelObject.h"
 #include "support/DebugFileCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/Paths.h"
 #include "support/TempDir.h"
+#include "support/UnfinishedFile.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -120,6 +124,115 @@ TEST_F(DiskFiles, FoldersAndPipesAreNoDiskFiles)
     }
     EXPECT_FALSE(DeleteFileA(m_Dir.Path().c_str()));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetFileAttributesA(m_Dir.File("pipe").c_str()), FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesA("/dev/null"), FILE_ATTRIBUTE_DEVICE);
+}
+
+// The attributes a link is given are its own: its target keeps its mode.
+TEST_F(DiskFiles, AttributesOfALinkNeverReachItsTarget)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "x"));
+    ASSERT_EQ(chmod(m_File.c_str(), 0444), 0);
+    ASSERT_EQ(symlink(m_File.c_str(), m_Dir.File("link").c_str()), 0);
+    EXPECT_TRUE(SetFileAttributesA(m_Dir.File("link").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(m_File), 0444u);
+    EXPECT_TRUE(SetFileAttributesA(m_File.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(m_File), 0644u);
+}
+
+TEST_F(DiskFiles, LinkTargetsAreFollowedToTheEnd)
+{
+    ASSERT_TRUE(m_Dir.MakeFolder("sub"));
+    ASSERT_EQ(symlink("sub/second", m_Dir.File("first").c_str()), 0);
+    ASSERT_EQ(symlink("../data.bin", m_Dir.File("sub/second").c_str()), 0);
+    ASSERT_EQ(symlink("missing", m_Dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", m_Dir.File("loop").c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string target; // "" when the links cannot be followed
+    } cases[] = {
+        {m_File, m_File},
+        {m_Dir.File("first"), m_Dir.File("sub/../data.bin")},
+        {m_Dir.File("dangling"), m_Dir.File("missing")},
+        {m_Dir.File("loop"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        char target[4096] = "";
+        const DWORD length = GetLinkTargetPathA(c.path.c_str(), target, sizeof target);
+        EXPECT_EQ(std::string(target, length), c.target) << c.path;
+        if (c.target.empty())
+        {
+            EXPECT_EQ(GetLastError(), ERROR_CANT_RESOLVE_FILENAME);
+        }
+    }
+    char small[8];
+    EXPECT_EQ(GetLinkTargetPathA(m_File.c_str(), small, sizeof small), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+// A lock holds against every other handle, of this process too, and goes with the handle.
+TEST_F(DiskFiles, LocksHoldBetweenHandlesUntilTheHolderCloses)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "locked"));
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+    HANDLE holder = Open(m_File, GENERIC_WRITE, all, OPEN_EXISTING);
+    HANDLE other = Open(m_File, GENERIC_READ | GENERIC_WRITE, all, OPEN_EXISTING);
+    ASSERT_TRUE(LockFileEx(holder, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_FALSE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    CloseHandle(holder);
+    EXPECT_TRUE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
+    EXPECT_TRUE(UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, nullptr));
+    CloseHandle(other);
+}
+
+// A file is known by its volume and index, whatever name or link reaches it.
+TEST_F(DiskFiles, IdentityIsTheSameForEveryNameOfAFile)
+{
+    ASSERT_TRUE(m_Dir.Write("data.bin", "one"));
+    ASSERT_TRUE(m_Dir.Write("other.bin", "one"));
+    ASSERT_EQ(link(m_File.c_str(), m_Dir.File("hard").c_str()), 0);
+    ASSERT_EQ(symlink(m_File.c_str(), m_Dir.File("soft").c_str()), 0);
+    const auto identity = [](const std::string& path)
+    {
+        HANDLE file = Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        BY_HANDLE_FILE_INFORMATION information{};
+        EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+        CloseHandle(file);
+        return std::make_tuple(information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                               information.nFileIndexLow, information.nNumberOfLinks);
+    };
+    EXPECT_EQ(identity(m_Dir.File("hard")), identity(m_File));
+    EXPECT_EQ(identity(m_Dir.File("soft")), identity(m_File));
+    EXPECT_NE(identity(m_Dir.File("other.bin")), identity(m_File));
+    EXPECT_EQ(std::get<3>(identity(m_File)), 2u);
+}
+
+// Only "*" and "?" are wildcards; the search sees the folder as it was when it began.
+TEST_F(DiskFiles, FolderSearchMatchesOnlyWindowsWildcards)
+{
+    for (const char* name : {".a[1].7.new", ".a[1].12.new", ".a1.7.new", ".a[1].7.old", "b"})
+        ASSERT_TRUE(m_Dir.Write(name, ""));
+    ASSERT_TRUE(m_Dir.MakeFolder(".a[1].dir.new"));
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(m_Dir.File(".a[1].*.new").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::pair<std::string, DWORD>> names;
+    do
+        names.emplace_back(found.cFileName, found.dwFileAttributes);
+    while (FindNextFileA(search, &found));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::pair<std::string, DWORD>>{{".a[1].12.new", FILE_ATTRIBUTE_NORMAL},
+                                                          {".a[1].7.new", FILE_ATTRIBUTE_NORMAL},
+                                                          {".a[1].dir.new", FILE_ATTRIBUTE_DIRECTORY}}));
+    EXPECT_EQ(FindFirstFileA(m_Dir.File("?nothing*").c_str(), &found), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(DiskFiles, ShareModesHoldBetweenHandles)
@@ -498,5 +611,72 @@ TEST_F(TextFiles, ReadOnlyFileIsRefusedAndUnchanged)
 TEST_F(TextFiles, MissingFolderIsRefused)
 {
     EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File("no/EpromBurner.ini").c_str(), "text"));
+}
+// A linked settings file stays a link, and the text reaches the file at its end; a link that leads
+// nowhere, and anything that is no regular file, is refused and stays as it was.
+TEST_F(TextFiles, ALinkIsWrittenThroughAndWhatIsNoPlainFileIsRefused)
+{
+    ASSERT_TRUE(m_Dir.Write("stored/settings.ini", "old text"));
+    ASSERT_EQ(symlink("stored/settings.ini", m_Text.c_str()), 0);
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    EXPECT_EQ(m_Dir.Read("stored/settings.ini"), "new text");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_Text));
+    EXPECT_EQ(std::filesystem::read_symlink(m_Text), "stored/settings.ini");
+    ExpectOnlyTheTarget({"stored"});
+
+    ASSERT_EQ(mkfifo(m_Dir.File("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("missing.ini", m_Dir.File("dangling").c_str()), 0);
+    for (const char* name : {"fifo", "dangling"})
+    {
+        DebugFileCapture capture;
+        EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File(name).c_str(), "text")) << name;
+        EXPECT_EQ(TextsOf(capture.FinishEntries(), "c_System", "OpenFile").size(), 1u) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(m_Dir.File("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(m_Dir.File("dangling")));
+    EXPECT_FALSE(m_Dir.Exists("missing.ini"));
+}
+
+// A rewrite removes the replacements of writers that are gone (their lock is free) and keeps
+// those of a writer that still holds its lock.
+TEST_F(TextFiles, ARewriteRemovesOnlyAbandonedReplacements)
+{
+    ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    const std::string held = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 1) + ".new";
+    const std::string abandoned = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 2) + ".new";
+    const std::string otherTarget =
+        ".EpromBurner.ini.bak." + std::to_string(GetCurrentProcessId() + 2) + ".new";
+    for (const std::string& name : {held, abandoned, otherTarget})
+        ASSERT_TRUE(m_Dir.Write(name, "half a text"));
+    HANDLE writer = Open(m_Dir.File(held), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_TRUE(LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                           nullptr));
+    EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
+    CloseHandle(writer);
+    EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "new text");
+    ExpectOnlyTheTarget({held, otherTarget});
+}
+
+// The unfinished file's name stays within the file system's limit for every valid name, and two
+// long names that begin alike get names of their own.
+TEST(UnfinishedFiles, NamesFitTheLimitAndNeverCollide)
+{
+    const TempDir folder("eprom-names");
+    std::vector<std::string> names;
+    for (const std::string& target :
+         {std::string("EpromBurner.ini"), std::string(200, 'n'), std::string(228, 'n'), std::string(255, 'n'),
+          std::string(254, 'n') + "x"})
+    {
+        const CString path =
+            GetUnfinishedFilePath((folder.Path() + "/" + target).c_str(), ".EpromBurner-save");
+        const std::string name = GetFileNamePart(path).Str();
+        EXPECT_LE(name.size(), 255u) << target.size();
+        EXPECT_EQ(GetFolderPart(path).Str(), folder.Path() + "/");
+        EXPECT_TRUE(folder.Write(name, "x")) << name;
+        names.push_back(name);
+    }
+    EXPECT_EQ(names[0], ".EpromBurner.ini." + std::to_string(GetCurrentProcessId()) + ".EpromBurner-save");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 } // namespace

@@ -37,13 +37,31 @@ TEST(PlatformCoreTest, FormatMessageGivesTheTextWithItsLineEnd)
     char text[500];
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, text, 500, nullptr);
-    EXPECT_EQ(std::string(text), std::string(std::strerror(EACCES)) + "\r\n");
+    EXPECT_EQ(std::string(text), "Access is denied.\r\n");
     EXPECT_EQ(length, std::strlen(text));
     EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_IO_PENDING, 0, text, 500, nullptr),
               0u);
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 123456, 0, text, 500, nullptr), 0u);
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, text, 4, nullptr),
               0u);
+}
+
+// The text says what the Windows number means, not what the errno it was mapped from says: a
+// missing folder on the way is ENOTDIR ("Not a directory") but ERROR_PATH_NOT_FOUND.
+TEST(PlatformCoreTest, EveryMappedNumberHasTheTextOfItsOwnMeaning)
+{
+    char text[500];
+    ASSERT_GT(
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ErrorFromErrno(ENOTDIR), 0, text, 500, nullptr),
+        0u);
+    EXPECT_STREQ(text, "The system cannot find the path specified.\r\n");
+    for (int errnoValue = 1; errnoValue < 134; ++errnoValue)
+    {
+        const DWORD code = ErrorFromErrno(errnoValue);
+        EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, 500, nullptr), 0u)
+            << "errno " << errnoValue << " gives " << code;
+        EXPECT_EQ(std::string(text).find(std::strerror(errnoValue)), std::string::npos) << text;
+    }
 }
 
 TEST(PlatformCoreTest, WaitReportsTheLowestSignalledEventAndManualResetHolds)

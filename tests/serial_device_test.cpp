@@ -309,6 +309,60 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndFreedByClose)
     EXPECT_NE(device, INVALID_HANDLE_VALUE);
 }
 
+// The program's own terminal is the user's: /dev/tty and the terminal behind a standard stream
+// are refused as a port in use, and nothing of them changes.
+TEST(SerialDeviceOpen, TheProgramsOwnTerminalIsRefusedAsBusy)
+{
+    EXPECT_EQ(OpenPortDevice("\\\\.\\/dev/tty"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    PseudoTerminal own;
+    const int slave = open(own.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const termios before = own.SlaveSettings();
+    const int savedError = dup(2);
+    ASSERT_EQ(dup2(slave, 2), 2);
+    const HANDLE device = OpenPortDevice("\\\\.\\" + own.SlavePath());
+    const DWORD error = GetLastError();
+    dup2(savedError, 2);
+    close(savedError);
+    close(slave);
+    EXPECT_EQ(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    const termios after = own.SlaveSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+// A terminal used as a port is given back as it was found: cooked, echoing, at its own speed.
+TEST(SerialDeviceOpen, CloseRestoresTheSettingsFoundAtOpen)
+{
+    PseudoTerminal line;
+    termios cooked = line.SlaveSettings();
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cfsetspeed(&cooked, B4800);
+    ASSERT_EQ(tcsetattr(line.MasterDescriptor(), TCSANOW, &cooked), 0);
+    const termios before = line.SlaveSettings();
+
+    const HANDLE device = OpenPortDevice("\\\\.\\" + line.SlavePath());
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    COMMCONFIG config{};
+    DWORD size = sizeof config;
+    ASSERT_TRUE(GetCommConfig(device, &config, &size));
+    config.dcb.BaudRate = 9600;
+    ASSERT_TRUE(SetCommConfig(device, &config, sizeof config));
+    EXPECT_EQ(line.SlaveSettings().c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_TRUE(CloseHandle(device));
+
+    const termios after = line.SlaveSettings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(cfgetospeed(&after), B4800);
+}
+
 // What another process sees of the lock: the child only makes system calls.
 int LockResultInChild(const std::string& path)
 {

@@ -119,6 +119,34 @@ TEST_F(RecycleBin, OldDebugFileGoesToTheTrashAndComesBack)
               (std::vector<std::string>{"Path \"" + path + "\", Recycle Y"}));
 }
 
+// An old debug file that is a link goes to the trash as the link, even one that leads nowhere;
+// the file it leads to keeps its bytes and its read-only mode.
+TEST_F(RecycleBin, ALinkGoesToTheTrashAndItsTargetStaysAsItWas)
+{
+    ASSERT_TRUE(m_Dir.Write("kept.htm", "someone's file"));
+    ASSERT_EQ(chmod(m_Dir.File("kept.htm").c_str(), 0444), 0);
+    ASSERT_EQ(symlink(m_Dir.File("kept.htm").c_str(), m_Dir.File("linked.htm").c_str()), 0);
+    ASSERT_EQ(symlink(m_Dir.File("missing.htm").c_str(), m_Dir.File("dangling.htm").c_str()), 0);
+
+    for (const char* name : {"linked.htm", "dangling.htm"})
+    {
+        EXPECT_TRUE(g_System.RemoveFile(m_Dir.File(name).c_str())) << name;
+        struct stat status
+        {
+        };
+        EXPECT_NE(lstat(m_Dir.File(name).c_str(), &status), 0) << name;
+        ASSERT_EQ(lstat((m_Trash + "/files/" + name).c_str(), &status), 0) << name;
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << name;
+    }
+    struct stat kept
+    {
+    };
+    ASSERT_EQ(stat(m_Dir.File("kept.htm").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 07777, 0444u);
+    EXPECT_EQ(m_Dir.Read("kept.htm"), "someone's file");
+    EXPECT_FALSE(m_Dir.Exists("missing.htm"));
+}
+
 TEST_F(RecycleBin, NamesNeverCollideWithEarlierOnes)
 {
     ASSERT_TRUE(m_Data.Write("Trash/info/run.htm.2.trashinfo", "a record of someone else's"));

@@ -9,8 +9,10 @@
 #include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
+#include "support/FileIdentity.h"
 #include "support/Paths.h"
 #include "support/TextSearch.h"
+#include "support/UnfinishedFile.h"
 #include "support/c_Ini.h"
 
 namespace
@@ -33,13 +35,7 @@ constexpr const char* INI_HEADER_COMMENT =
 // A save is written beside its target, under a name of this process's own, until it is complete:
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
-CString SaveFilePath(const CString& target)
-{
-    CString name;
-    name.Format(".%s.%u.EpromBurner-save", static_cast<const char*>(GetFileNamePart(target)),
-                static_cast<unsigned>(GetCurrentProcessId()));
-    return GetFolderPart(target) + name;
-}
+constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
 
 bool IsBurn(int action)
 {
@@ -110,7 +106,8 @@ BOOL CConfigManagerDlg::OnInitDialog()
     FillPortList();
 
     const CString programFolder = GetProgramFolder(GetFolderPart(modulePath));
-    g_Ini.AssignIniFile(programFolder + INI_FILE_NAME, INI_HEADER_COMMENT);
+    m_IniFile = programFolder + INI_FILE_NAME;
+    g_Ini.AssignIniFile(m_IniFile, INI_HEADER_COMMENT);
 
     CString documentsFolder;
     if (!g_System.GetShellFolder(CSIDL_PERSONAL, &documentsFolder))
@@ -235,13 +232,21 @@ void CConfigManagerDlg::OnButtonAction()
     int typeCode = 0;
     if (!GetEpromType(typeCode, m_EpromSize))
         return Refuse("No Eprom type selected.", &m_ComboEpromType);
+    // A path that the settings file cannot hold would be dropped from it silently, and the next
+    // start would use another file.
+    if (!m_Variables.CanSaveAll())
+        return Refuse("The specified file could not be opened.", &m_EditFile);
+    // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
+    // and a second hard link to the old one would no longer be recognised.
+    const bool readsFile = m_Compare == 1 || IsBurn(action);
+    if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
+        return Refuse("The specified file could not be opened.", &m_EditFile);
     m_Variables.SaveAll();
 
     m_Offset = 0;
     const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
     WriteFrameHeader(frameLength, action, typeCode);
 
-    const bool readsFile = m_Compare == 1 || IsBurn(action);
     if (readsFile && !CheckDataFile())
         return;
     if (UsesDataFile(action) && !OpenDataFile(readsFile))
@@ -328,6 +333,12 @@ bool CConfigManagerDlg::CheckDataFile()
         Refuse("The specified file does not exist.", &m_EditFile);
         return false;
     }
+    // A device or a FIFO has no size to compare and may block or act when it is read.
+    if ((GetFileAttributesA(m_File) & FILE_ATTRIBUTE_DEVICE) != 0)
+    {
+        Refuse("The specified file could not be opened.", &m_EditFile);
+        return false;
+    }
     if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
     {
         m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
@@ -357,25 +368,43 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         }
         return true;
     }
-    // The old file stays as it is until the new one is complete; a path without a file name, a
-    // folder or a read-only file cannot be replaced.
-    const DWORD attributes = GetFileAttributesA(m_File);
-    if (GetFileNamePart(m_File).IsEmpty() ||
-        (attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0))
+    if (!IsSaveTargetAllowed())
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    m_SaveTarget = m_File;
-    m_SaveFile = SaveFilePath(m_File);
-    m_hFile = g_System.OpenFile(m_SaveFile, false);
+    RemoveAbandonedFiles(m_SaveTarget, SAVE_FILE_SUFFIX);
+    m_SaveFile = GetUnfinishedFilePath(m_SaveTarget, SAVE_FILE_SUFFIX);
+    m_hFile = CreateUnfinishedFile(m_SaveFile);
     if (m_hFile == nullptr)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
     return true;
+}
+
+bool CConfigManagerDlg::IsSaveTargetAllowed()
+{
+    // The old file stays as it is until the new one is complete. A link stays a link: the image
+    // replaces the file it leads to, and a link that leads nowhere is not followed to make one.
+    m_SaveTarget = GetReplacedFile(m_File);
+    if (m_SaveTarget.IsEmpty() || GetFileNamePart(m_SaveTarget).IsEmpty())
+        return false;
+    const DWORD attributes = GetFileAttributesA(m_SaveTarget);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return m_SaveTarget == m_File;
+    // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
+    // socket.
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool CConfigManagerDlg::IsProgramsOwnFile(const CString& path)
+{
+    // By name too: a debug file that does not exist yet is still the program's.
+    const CString target = GetReplacedFile(path);
+    return target == m_IniFile || target == m_DebugFile || IsSameFile(path, m_IniFile) ||
+           IsSameFile(path, m_DebugFile);
 }
 
 bool CConfigManagerDlg::CommitSaveFile()
@@ -409,6 +438,7 @@ bool CConfigManagerDlg::MoveSaveFileOverTarget()
 
 void CConfigManagerDlg::DiscardSaveFile()
 {
+    m_SaveTarget.Empty();
     if (m_SaveFile.IsEmpty())
         return;
     g_System.CloseFile(&m_hFile);

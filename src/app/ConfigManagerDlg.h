@@ -83,6 +83,7 @@ protected:
     c_Callback<CConfigManagerDlg> m_ReadDataCallback;
     int m_TraceClass;
     CString m_DebugFile;
+    CString m_IniFile;
     c_Variables m_Variables;
     BOOL m_DebugActive = FALSE;
     PortSettings m_PortSettings;
@@ -140,6 +141,8 @@ private:
     void WriteFrameHeader(int frameLength, int action, int typeCode);
     bool CheckDataFile();
     bool OpenDataFile(bool read);
+    bool IsSaveTargetAllowed();
+    bool IsProgramsOwnFile(const CString& path);
     bool CommitSaveFile();
     bool MoveSaveFileOverTarget();
     void DiscardSaveFile();

@@ -15,6 +15,8 @@ using LPDWORD = DWORD*;
 
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+// Something that is neither a folder nor a regular file: a device, a FIFO, a socket.
+constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
@@ -41,11 +43,14 @@ DWORD GetFileSize(HANDLE file, LPDWORD high);
 // Writes what the file holds through to the disk.
 BOOL FlushFileBuffers(HANDLE file);
 
-// FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY, or FILE_ATTRIBUTE_NORMAL for a plain file;
-// INVALID_FILE_ATTRIBUTES with the last error when the path names nothing.
+// FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_READONLY, or
+// FILE_ATTRIBUTE_NORMAL for a plain file, of what the path names once its links are followed;
+// INVALID_FILE_ATTRIBUTES with the last error when the path names nothing (a dangling link too).
 DWORD GetFileAttributesA(LPCSTR path);
 // FILE_ATTRIBUTE_READONLY takes every write bit of a file away; without it the owner's comes back.
-// Other attributes, and the read-only attribute of a folder, are accepted and ignored.
+// Other attributes, and the read-only attribute of a folder, are accepted and ignored. As on
+// Windows, a symbolic link's own attributes are set, never its target's: a link has no mode here,
+// so nothing changes.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 
 // Refuses a read-only file (no owner write bit), a folder and a file that a handle holds without
@@ -71,3 +76,59 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 
 // False for a path that begins with the separator.
 BOOL PathIsRelativeA(LPCSTR path);
+
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+
+// Locks bytes of a disk file against other handles, of this process and of others, until
+// UnlockFileEx or the handle's close (a process that ends releases its locks). With
+// LOCKFILE_FAIL_IMMEDIATELY a range already locked fails at once with ERROR_LOCK_VIOLATION.
+// overlapped must be null: the range starts at offset 0. An exclusive lock needs a handle with
+// write access, a shared one read access.
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD countLow, DWORD countHigh,
+                LPOVERLAPPED overlapped);
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped);
+
+struct BY_HANDLE_FILE_INFORMATION
+{
+    DWORD dwFileAttributes;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+
+// The volume and file index together name the file, however many names or links lead to it.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+
+struct WIN32_FIND_DATAA
+{
+    DWORD dwFileAttributes;
+    char cFileName[260];
+};
+using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
+
+// The names in one folder that match the last part of pattern, where "*" stands for any run of
+// characters and "?" for one; "." and ".." are never found. INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND when nothing matches; FindNextFileA ends with ERROR_NO_MORE_FILES.
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
+BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found);
+BOOL FindClose(HANDLE search);
+
+// Extensions beyond Win32.
+
+// What GetFileInformationByHandle gives for the file that path leads to (links followed), without
+// a handle being opened; the last error when path leads nowhere.
+BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION information);
+
+// The longest name that one folder entry may have on the file system that holds folder.
+DWORD GetMaximumNameLengthA(LPCSTR folder);
+
+// Copies into finalPath the path that path leads to once every symbolic link at its end is followed
+// (path itself when it is no link; the missing target's path for a dangling link) and returns its
+// length; 0 with the last error when the links loop (ERROR_CANT_RESOLVE_FILENAME) or the result
+// does not fit (ERROR_INSUFFICIENT_BUFFER). The folders above are taken as they are.
+DWORD GetLinkTargetPathA(LPCSTR path, LPSTR finalPath, DWORD size);

@@ -121,7 +121,9 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
     content.clear();
     if (path == "-")
         return ReadAll(STDIN_FILENO, limit, content);
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO named as the image cannot hold the program before the
+    // regular-file check refuses it; reads of a regular file never block anyway.
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);

@@ -1,4 +1,5 @@
 // Moving a file to the recycle bin, so that it can still be restored from there.
+#include "support/UnfinishedFile.h"
 #include "system/c_System.h"
 
 #include <cstring>
@@ -14,8 +15,11 @@ bool c_System::RemoveFile(CString path)
               m_TraceClass);
         return false;
     }
+    // A link goes to the recycle bin itself, whatever it leads to (even nothing); its target keeps
+    // its mode, as the attributes are the link's own.
+    const bool isLink = GetReplacedFile(path) != path;
     ::SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    if (!FileExists(path))
+    if (!isLink && !FileExists(path))
         return true;
 
     int result = -1;

@@ -1,27 +1,28 @@
 // Writing a whole text file. The text goes into a new file beside the target, which then replaces
 // the target in one step, so that a crash or a full disk never leaves a cut-off file behind.
 #include "support/Paths.h"
+#include "support/UnfinishedFile.h"
 #include "system/c_System.h"
 
 #include <cstring>
 
 namespace
 {
-bool IsReadOnlyFile(CString path)
-{
-    const DWORD attributes = ::GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
+constexpr const char* REPLACEMENT_SUFFIX = ".new";
 
-// The replacement's name is this process's own: another running copy of the program that writes
-// the same file at the same time must neither remove nor rename the other's half-written text.
-CString ReplacementPath(CString path)
+// A read-only file stays as it is, and so does anything that is no regular file: a rename over a
+// device or a FIFO would put a plain file in its place. A link whose target is missing is not
+// followed to make one.
+DWORD RefusalOf(const CString& path, const CString& target)
 {
-    CString name;
-    name.Format(".%s.%u.new", static_cast<const char*>(GetFileNamePart(path)),
-                static_cast<unsigned>(::GetCurrentProcessId()));
-    return GetFolderPart(path) + name;
+    if (target.IsEmpty())
+        return ERROR_CANT_RESOLVE_FILENAME;
+    const DWORD attributes = ::GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return target == path ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
 }
 
 void ReportRefusal(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
@@ -35,15 +36,17 @@ void ReportRefusal(c_System& system, const char* format, CString path, const cha
 bool c_System::WriteTextFile(CString path, const char* text)
 {
     Trace(path, "WriteTextFile", TRACE_OUTPUT, m_TraceClass);
-    // A read-only file is refused as opening it for writing would refuse it, and stays as it is.
-    if (IsReadOnlyFile(path))
+    // A linked file stays a link: the text replaces the file the link leads to.
+    const CString target = GetReplacedFile(path);
+    const DWORD refusal = RefusalOf(path, target);
+    if (refusal != ERROR_SUCCESS)
     {
-        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht geöffnet werden", path, "OpenFile",
-                      ERROR_ACCESS_DENIED);
+        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht geöffnet werden", path, "OpenFile", refusal);
         return false;
     }
-    const CString replacement = ReplacementPath(path);
-    HANDLE handle = OpenFile(replacement, false);
+    RemoveAbandonedFiles(target, REPLACEMENT_SUFFIX);
+    const CString replacement = GetUnfinishedFilePath(target, REPLACEMENT_SUFFIX);
+    HANDLE handle = CreateUnfinishedFile(replacement);
     if (handle == nullptr)
         return false;
     const auto length = static_cast<DWORD>(std::strlen(text));
@@ -62,9 +65,9 @@ bool c_System::WriteTextFile(CString path, const char* text)
         return false;
     }
     const BOOL replaced =
-        FileExists(path)
-            ? ::ReplaceFileA(path, replacement, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
-            : ::MoveFileExA(replacement, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        FileExists(target)
+            ? ::ReplaceFileA(target, replacement, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+            : ::MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced)
     {
         ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",

@@ -70,7 +70,7 @@ bool HasLineEnd(const CString& text)
 }
 } // namespace
 
-bool c_Ini::EntryFits(CString section, CString key, CString valueText)
+bool c_Ini::CanHold(CString section, CString key, CString valueText)
 {
     // What goes in must fit the line buffer, be found again as it was written, and stay on its line.
     const int composedLength = section.GetLength() + key.GetLength() + valueText.GetLength() + 10;
@@ -78,7 +78,12 @@ bool c_Ini::EntryFits(CString section, CString key, CString valueText)
                       section.GetLength() + 2 < MAX_WORD_LENGTH;
     const bool findable = !key.IsEmpty() && key.Find('=') < 0;
     const bool oneLine = !HasLineEnd(section) && !HasLineEnd(key) && !HasLineEnd(valueText);
-    if (fits && findable && oneLine)
+    return fits && findable && oneLine;
+}
+
+bool c_Ini::EntryFits(CString section, CString key, CString valueText)
+{
+    if (CanHold(section, key, valueText))
         return true;
     char message[MESSAGE_SIZE];
     FormatInto(message, sizeof message, "Der Eintrag \"%s\" in Sektion \"%s\" kann nicht geschrieben werden",

@@ -20,6 +20,8 @@ public:
     // Replaces the key's line, or adds it as the section's first line, or appends the section;
     // true when the file was rewritten completely.
     bool WriteIniData(CString section, CString key, CString valueText);
+    // True when WriteIniData would take the entry: it fits a line and stays on it.
+    static bool CanHold(CString section, CString key, CString valueText);
 
 private:
     bool FindKey(CString section, CString key, unsigned* line);

@@ -69,3 +69,14 @@ bool c_Variables::SaveAll()
     }
     return allWritten;
 }
+
+bool c_Variables::CanSaveAll() const
+{
+    for (unsigned n = 0; n < m_Count; ++n)
+    {
+        const VariableEntry& row = m_Rows[n];
+        if (row.ini != nullptr && !c_Ini::CanHold(row.section, row.key, ValueText(row)))
+            return false;
+    }
+    return true;
+}

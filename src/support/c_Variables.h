@@ -25,6 +25,8 @@ public:
     bool LoadAll();
     // Writes every variable (all of them, even after a failed one); true when every write succeeded.
     bool SaveAll();
+    // True when the ini file can take every variable's present value, so that SaveAll drops none.
+    bool CanSaveAll() const;
 
 private:
     struct VariableEntry

@@ -149,7 +149,7 @@ void c_System::TraceHexData(const BYTE* data, DWORD length, const char* function
         end += 3;
     }
     *end = '\0';
-    Trace(text, functionName, type, traceClass);
+    WriteTraceEntry(text, functionName, type, traceClass, true);
 }
 
 void c_System::DetectOsVersion()

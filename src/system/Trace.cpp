@@ -10,6 +10,45 @@ bool ValidEntry(int type, int traceClass)
     return type >= 0 && type < TRACE_TYPE_COUNT && traceClass >= 0 && traceClass < TRACE_CLASS_COUNT;
 }
 
+// The one entity that the program's own texts use, for the page's fixed blanks.
+constexpr char KEPT_ENTITY[] = "&nbsp;";
+constexpr size_t KEPT_ENTITY_LENGTH = sizeof KEPT_ENTITY - 1;
+
+bool IsKeptEntity(const char* text)
+{
+    return std::strncmp(text, KEPT_ENTITY, KEPT_ENTITY_LENGTH) == 0;
+}
+
+// A text from outside (a path, a port name, a setting, an error text) shows on the page as it is
+// and cannot open markup of its own. The program's own texts hold no "<" or ">" and no "&" but
+// that of their fixed blanks, so they stay byte for byte.
+bool NeedsEscaping(const char* text)
+{
+    for (; *text != '\0'; ++text)
+    {
+        if (*text == '<' || *text == '>' || (*text == '&' && !IsKeptEntity(text)))
+            return true;
+    }
+    return false;
+}
+
+std::string EscapedForPage(const char* text)
+{
+    std::string escaped;
+    for (; *text != '\0'; ++text)
+    {
+        if (*text == '<')
+            escaped += "&lt;";
+        else if (*text == '>')
+            escaped += "&gt;";
+        else if (*text == '&' && !IsKeptEntity(text))
+            escaped += "&amp;";
+        else
+            escaped += *text;
+    }
+    return escaped;
+}
+
 const char* ExplanationFor(DWORD code, char* systemText, DWORD size)
 {
     switch (code)
@@ -57,6 +96,12 @@ void c_System::GetTimeStamp(char* out)
 
 bool c_System::Trace(const char* text, const char* functionName, int type, int traceClass)
 {
+    return WriteTraceEntry(text, functionName, type, traceClass, false);
+}
+
+bool c_System::WriteTraceEntry(const char* text, const char* functionName, int type, int traceClass,
+                               bool isMarkup)
+{
     if (!ValidEntry(type, traceClass))
         return false;
     if ((m_TypeMask & (1u << type)) == 0)
@@ -65,6 +110,13 @@ bool c_System::Trace(const char* text, const char* functionName, int type, int t
         return true;
     text = text != nullptr ? text : "";
     functionName = functionName != nullptr ? functionName : "";
+    std::string escaped;
+    // Headings are the page's own structure, composed by the program.
+    if (!isMarkup && type != TRACE_HEADER && NeedsEscaping(text))
+    {
+        escaped = EscapedForPage(text);
+        text = escaped.c_str();
+    }
 
     std::lock_guard lock(m_TraceMutex);
     if (!m_DebugFileOpen)

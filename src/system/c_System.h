@@ -92,6 +92,8 @@ private:
     };
 
     void SetTraceType(int index, const char* longName, const char* tag, DWORD colour);
+    // Trace with a text that is either plain (escaped for the page) or the page's own markup.
+    bool WriteTraceEntry(const char* text, const char* functionName, int type, int traceClass, bool isMarkup);
     CString ComposeDebugHead(const CString& versionText) const;
     void RunScheduler();
     void StartScheduler();

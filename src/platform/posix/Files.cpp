@@ -11,6 +11,7 @@
 #include "platform/posix/serial/SerialDevice.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -274,7 +275,9 @@ DWORD GetFileAttributesA(LPCSTR path)
     };
     if (!StatusOf(path, &status))
         return INVALID_FILE_ATTRIBUTES;
-    DWORD attributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    DWORD attributes = S_ISDIR(status.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                       : S_ISREG(status.st_mode) ? 0
+                                                 : FILE_ATTRIBUTE_DEVICE;
     if (IsReadOnly(status))
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
@@ -285,19 +288,138 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes)
     struct stat status
     {
     };
-    if (!StatusOf(path, &status))
+    if (!StatusOf(path, &status, true))
         return FALSE;
-    if (S_ISDIR(status.st_mode))
+    if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))
         return TRUE;
     const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY)
                             ? (status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
                             : (status.st_mode | S_IWUSR);
-    if (chmod(path, mode & 07777) != 0)
+    // Should a link have taken the file's place since, it stays as it is: its target gets no mode
+    // (the call refuses a link with EOPNOTSUPP; so it does everything where /proc is missing, and
+    // then only a plain file found again is changed).
+    int result = fchmodat(AT_FDCWD, path, mode & 07777, AT_SYMLINK_NOFOLLOW);
+    if (result != 0 && errno == EOPNOTSUPP)
+    {
+        struct stat again
+        {
+        };
+        if (lstat(path, &again) == 0 && S_ISLNK(again.st_mode))
+            return TRUE;
+        result = chmod(path, mode & 07777);
+    }
+    if (result != 0)
     {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
     return TRUE;
+}
+
+namespace
+{
+BOOL SetRangeLock(HANDLE file, short type, DWORD countLow, DWORD countHigh, bool wait)
+{
+    auto disk = LookupDiskFile(file);
+    if (!disk)
+        return FALSE;
+    struct flock range
+    {
+    };
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    // A count beyond what an offset can hold locks to the end of any size the file may reach.
+    const std::uint64_t count = (static_cast<std::uint64_t>(countHigh) << 32) | countLow;
+    range.l_len = count > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<off_t>(count);
+    // Open file description locks belong to the handle, as Windows locks do, not to the process.
+    int result;
+    do
+        result = fcntl(disk->Descriptor(), wait ? F_OFD_SETLKW : F_OFD_SETLK, &range);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+    {
+        SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
+{
+    if (overlapped != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SetRangeLock(file, (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK, countLow, countHigh,
+                        (flags & LOCKFILE_FAIL_IMMEDIATELY) == 0);
+}
+
+BOOL UnlockFileEx(HANDLE file, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
+{
+    if (overlapped != nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SetRangeLock(file, F_UNLCK, countLow, countHigh, false);
+}
+
+namespace
+{
+void FillInformation(const struct stat& status, BY_HANDLE_FILE_INFORMATION& information)
+{
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto index = static_cast<std::uint64_t>(status.st_ino);
+    information.dwFileAttributes = IsReadOnly(status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    information.dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev ^ (status.st_dev >> 32));
+    information.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information.nFileSizeLow = static_cast<DWORD>(size);
+    information.nNumberOfLinks = static_cast<DWORD>(status.st_nlink);
+    information.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information.nFileIndexLow = static_cast<DWORD>(index);
+}
+} // namespace
+
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    auto disk = LookupDiskFile(file);
+    struct stat status
+    {
+    };
+    if (!disk || information == nullptr || fstat(disk->Descriptor(), &status) != 0)
+    {
+        if (disk)
+            SetLastError(information == nullptr ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    FillInformation(status, *information);
+    return TRUE;
+}
+
+BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    struct stat status
+    {
+    };
+    if (information == nullptr)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!StatusOf(path, &status))
+        return FALSE;
+    FillInformation(status, *information);
+    return TRUE;
+}
+
+DWORD GetMaximumNameLengthA(LPCSTR folder)
+{
+    constexpr DWORD COMMON_LIMIT = 255;
+    const long limit = folder != nullptr ? pathconf(folder[0] != '\0' ? folder : ".", _PC_NAME_MAX) : -1;
+    return limit > 0 ? static_cast<DWORD>(limit) : COMMON_LIMIT;
 }
 
 BOOL DeleteFileA(LPCSTR path)

@@ -2,24 +2,22 @@
 
 #include "burner-sim/BurnerSim.h"
 
-#include <cstdlib>
+#include "platform/UserFolders.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace
 {
+constexpr DWORD FOLDER_PATH_SIZE = 4096;
+
+// Empty when the user has no cache folder of their own.
 std::filesystem::path DefaultFolder()
 {
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    std::filesystem::path base;
-    if (cacheHome != nullptr && cacheHome[0] == '/')
-        base = cacheHome;
-    else
-    {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : ".") / ".cache";
-    }
-    return base / "eprom-burner" / "simulated-burner";
+    char cache[FOLDER_PATH_SIZE] = "";
+    if (GetUserFolderA(USER_FOLDER_CACHE, cache, sizeof cache) == 0)
+        return {};
+    return std::filesystem::path(cache) / "eprom-burner" / "simulated-burner";
 }
 } // namespace
 
@@ -34,6 +32,11 @@ SimulatedBurner::~SimulatedBurner()
 bool SimulatedBurner::Start(const std::string& folder, bool eeprom, std::string& error)
 {
     const std::filesystem::path images = folder.empty() ? DefaultFolder() : std::filesystem::path(folder);
+    if (images.empty())
+    {
+        error = "there is no home folder to keep the images in; name a folder with --simulate=DIR";
+        return false;
+    }
     std::error_code code;
     std::filesystem::create_directories(images, code);
     if (code)

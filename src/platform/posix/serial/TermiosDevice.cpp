@@ -11,7 +11,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -56,6 +58,40 @@ bool IsTerminalDevice(dev_t device)
         return false;
     const std::string subsystem(target, static_cast<std::size_t>(length));
     return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0;
+}
+
+// The controlling terminal as /proc names it in field 7 of the process's stat line; 0 for none.
+dev_t ControllingTerminal()
+{
+    FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (stat == nullptr)
+        return 0;
+    char line[1024] = "";
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The command name in parentheses may hold blanks and parentheses of its own.
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    int terminal = 0;
+    if (end == nullptr || std::sscanf(end + 1, " %*c %*d %*d %*d %d", &terminal) != 1 || terminal == 0)
+        return 0;
+    const auto number = static_cast<unsigned>(terminal);
+    return makedev((number >> 8) & 0xFFF, (number & 0xFF) | ((number >> 12) & 0xFFF00));
+}
+
+// The program's own terminal is the user's, not a line to a burner: /dev/tty, the controlling
+// terminal, and the terminals of the standard input, output and error.
+bool IsProgramsOwnTerminal(dev_t device)
+{
+    if (device == makedev(5, 0) || device == ControllingTerminal())
+        return true;
+    for (int standard = 0; standard <= 2; ++standard)
+    {
+        struct stat status;
+        if (isatty(standard) && fstat(standard, &status) == 0 && S_ISCHR(status.st_mode) &&
+            status.st_rdev == device)
+            return true;
+    }
+    return false;
 }
 
 // A driver may round a rate it cannot make exactly; a UART still works within this tolerance.
@@ -152,13 +188,20 @@ void SetModemOutputs(int descriptor, const DCB& state)
     ioctl(descriptor, state.fRtsControl == RTS_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &rts);
 }
 
-// Opens, locks and makes raw the terminal at path; -1 with the last error set when it cannot.
-int OpenTerminal(const std::string& path, termios& raw)
+// Opens, locks and makes raw the terminal at path, keeping in found the settings it had; -1 with
+// the last error set when it cannot.
+int OpenTerminal(const std::string& path, termios& found, termios& raw)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) || !IsTerminalDevice(status.st_rdev))
     {
         SetLastError(ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    // Refused as a port in use: the user's terminal is never opened as a line.
+    if (IsProgramsOwnTerminal(status.st_rdev))
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
     const int descriptor = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -174,6 +217,7 @@ int OpenTerminal(const std::string& path, termios& raw)
         error = errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
     else if (tcgetattr(descriptor, &current) != 0)
         error = ERROR_FILE_NOT_FOUND; // not a terminal after all
+    found = current;
     raw = RawTermios(current);
     if (error == ERROR_SUCCESS && tcsetattr(descriptor, TCSANOW, &raw) != 0)
         error = ErrorFromErrno(errno);
@@ -190,8 +234,9 @@ int OpenTerminal(const std::string& path, termios& raw)
 
 std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWORD access)
 {
+    termios found{};
     termios raw{};
-    const int descriptor = OpenTerminal(path, raw);
+    const int descriptor = OpenTerminal(path, found, raw);
     if (descriptor < 0)
         return nullptr;
     const int control = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -201,7 +246,7 @@ std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWOR
         close(descriptor);
         return nullptr;
     }
-    std::shared_ptr<TermiosDevice> device(new TermiosDevice(descriptor, control, path, access));
+    std::shared_ptr<TermiosDevice> device(new TermiosDevice(descriptor, control, path, access, found));
     device->Start(raw);
     return device;
 }
@@ -220,9 +265,10 @@ void TermiosDevice::Start(const termios& raw)
     }
 }
 
-TermiosDevice::TermiosDevice(int descriptor, int control, std::string path, DWORD access)
+TermiosDevice::TermiosDevice(int descriptor, int control, std::string path, DWORD access,
+                             const termios& found)
     : m_Descriptor(descriptor), m_Control(control), m_Path(std::move(path)), m_Access(access),
-      m_IsPseudoTerminal(IsPseudoTerminal(descriptor))
+      m_IsPseudoTerminal(IsPseudoTerminal(descriptor)), m_Found(found)
 {
 }
 
@@ -248,6 +294,9 @@ void TermiosDevice::Close()
     }
     m_TransferThread.join();
     StopModemWatch();
+    // The next user of the tty finds it as this one did: a terminal left raw at another speed
+    // would not echo or take a line any more.
+    tcsetattr(m_Descriptor, TCSANOW, &m_Found);
     // TIOCEXCL stays on the tty after the last close of a pseudo-terminal slave; leave it free.
     ioctl(m_Descriptor, TIOCNXCL);
     close(m_Descriptor);

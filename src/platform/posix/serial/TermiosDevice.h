@@ -24,8 +24,10 @@ class TermiosDevice : public SerialPortObject
 {
 public:
     // Opens the tty at path exclusively (TIOCEXCL and a non-blocking flock); null with the last
-    // error set when it cannot: ERROR_ACCESS_DENIED while another holder has it,
-    // ERROR_FILE_NOT_FOUND when path is no terminal device (other devices are not even opened).
+    // error set when it cannot: ERROR_ACCESS_DENIED while another holder has it and for the
+    // program's own terminal (/dev/tty, the controlling terminal, the terminal of the standard
+    // input, output or error), ERROR_FILE_NOT_FOUND when path is no terminal device (other
+    // devices are not even opened). Close gives the tty back the settings it had at open.
     static std::shared_ptr<TermiosDevice> Open(const std::string& path, DWORD access);
     ~TermiosDevice() override;
 
@@ -62,7 +64,7 @@ private:
         DWORD* EventMask;
     };
 
-    TermiosDevice(int descriptor, int control, std::string path, DWORD access);
+    TermiosDevice(int descriptor, int control, std::string path, DWORD access, const termios& found);
     void Start(const termios& raw);
 
     void RunTransfers();
@@ -91,6 +93,7 @@ private:
     const std::string m_Path;
     const DWORD m_Access;
     const bool m_IsPseudoTerminal;
+    const termios m_Found;
 
     std::mutex m_Mutex;
     std::deque<Transfer> m_Reads;
