@@ -1,6 +1,7 @@
-// Feeds arbitrary text to the S-record reader and checks what it promises: a file it takes gives
-// an image of the chip's size that the writer's file reads back as the same image.
-#include "programs/SRecord.h"
+// Feeds arbitrary text to a record file reader (RECORD_FORMAT, one target per format) and checks
+// what it promises: a file it takes gives an image of the chip's size that the writer's file reads
+// back as the same image.
+#include "programs/ImageFormats.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    constexpr ImageFormat format = ImageFormat::RECORD_FORMAT;
     if (size == 0)
         return 0;
     // The first byte chooses the chip: 2 KB to 32 KB, or 128 KB for the address records.
@@ -15,15 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::uint8_t> image;
     std::string error;
-    if (!ReadSRecord(text, chipSize, image, error))
+    if (!ImageFromFile(format, text, chipSize, false, image, error))
     {
         if (error.empty() || !image.empty())
             std::abort();
         return 0;
     }
     std::vector<std::uint8_t> again;
-    if (image.size() != chipSize || !ReadSRecord(WriteSRecord(image), chipSize, again, error) ||
-        again != image)
+    if (image.size() != chipSize ||
+        !ImageFromFile(format, FileFromImage(format, image), chipSize, false, again, error) || again != image)
         std::abort();
     return 0;
 }
