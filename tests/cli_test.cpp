@@ -81,6 +81,23 @@ ObjectState StateOf(const std::string& path)
     return state;
 }
 
+// What the program printed on the descriptor up to the first text, or up to its end (or 30 s of
+// silence) when that never comes.
+std::string ReadUntil(int descriptor, const std::string& text)
+{
+    std::string printed;
+    while (printed.find(text) == std::string::npos)
+    {
+        pollfd readable{descriptor, POLLIN, 0};
+        char bytes[256];
+        ssize_t count = 0;
+        if (poll(&readable, 1, 30000) != 1 || (count = read(descriptor, bytes, sizeof bytes)) <= 0)
+            break;
+        printed.append(bytes, static_cast<size_t>(count));
+    }
+    return printed;
+}
+
 bool IsLink(const std::string& path)
 {
     struct stat status
@@ -412,16 +429,7 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
     ASSERT_GT(child, 0);
 
     // Once the first block is in, the action is running.
-    std::string printed;
-    while (printed.find("Reading data  0%") == std::string::npos)
-    {
-        pollfd readable{out[0], POLLIN, 0};
-        char bytes[256];
-        ssize_t count = 0;
-        if (poll(&readable, 1, 30000) != 1 || (count = read(out[0], bytes, sizeof bytes)) <= 0)
-            break;
-        printed.append(bytes, static_cast<size_t>(count));
-    }
+    const std::string printed = ReadUntil(out[0], "Reading data  0%");
     EXPECT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
     kill(child, SIGINT);
     EXPECT_EQ(Wait(child), 2);
@@ -671,16 +679,7 @@ TEST_F(CliTest, AKilledSavesFileIsRemovedByTheNextSaveWhileARunningCopyKeepsItsO
         close(out[1]);
         outputs.push_back(out[0]);
         ASSERT_GT(child, 0);
-        std::string printed;
-        while (printed.find("Reading data  0%") == std::string::npos)
-        {
-            pollfd readable{out[0], POLLIN, 0};
-            char bytes[256];
-            ssize_t count = 0;
-            if (poll(&readable, 1, 30000) != 1 || (count = read(out[0], bytes, sizeof bytes)) <= 0)
-                break;
-            printed.append(bytes, static_cast<size_t>(count));
-        }
+        const std::string printed = ReadUntil(out[0], "Reading data  0%");
         ASSERT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
     };
     const auto unfinishedOf = [this](pid_t child)
