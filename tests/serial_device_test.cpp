@@ -1,6 +1,7 @@
 // The termios serial device on real pseudo-terminals: names, exclusive open, configuration,
 // time-outs, overlapped completion, purge, close and hang-up.
 #include "platform/Win32.h"
+#include "platform/posix/KernelObject.h"
 #include "platform/posix/serial/BitRate.h"
 #include "platform/posix/serial/DeviceNames.h"
 #include "platform/posix/serial/LineState.h"
@@ -385,8 +386,10 @@ TEST_F(SerialDeviceTest, ConfigurationReachesTheLine)
     EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(line.c_oflag & OPOST, 0u);
 
-    termios computed{};
-    ASSERT_TRUE(LastComputedTermios(pty.SlavePath(), computed));
+    // The pty forces CS8 and clears PARENB, so byte size and parity are read from the device.
+    const auto opened = LookupHandleAs<TermiosDevice>(device);
+    ASSERT_NE(opened, nullptr);
+    const termios computed = opened->ComputedTermios();
     EXPECT_EQ(computed.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
     EXPECT_EQ(computed.c_cflag & (PARENB | PARODD | CMSPAR), static_cast<tcflag_t>(PARENB));
 

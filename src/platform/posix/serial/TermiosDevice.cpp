@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -81,13 +80,6 @@ int ModemWakeSignal()
         return number;
     }();
     return signal;
-}
-
-std::mutex computedMutex;
-std::map<std::string, termios>& ComputedByPath()
-{
-    static auto* computed = new std::map<std::string, termios>;
-    return *computed;
 }
 
 timespec ToTimespec(SerialClock::duration duration)
@@ -529,8 +521,6 @@ BOOL TermiosDevice::ApplyState(const DCB& state)
     m_State = state;
     m_State.DCBlength = sizeof(DCB);
     m_Computed = wanted;
-    std::lock_guard computedLock(computedMutex);
-    ComputedByPath()[m_Path] = wanted;
     return TRUE;
 }
 
@@ -709,14 +699,4 @@ BOOL TermiosDevice::Purge(DWORD flags)
     if (tcflush(m_Descriptor, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) != 0)
         return FailFromErrno();
     return TRUE;
-}
-
-bool LastComputedTermios(const std::string& devicePath, termios& settings)
-{
-    std::lock_guard lock(computedMutex);
-    const auto found = ComputedByPath().find(devicePath);
-    if (found == ComputedByPath().end())
-        return false;
-    settings = found->second;
-    return true;
 }

@@ -115,7 +115,3 @@ private:
     std::condition_variable m_ModemEnded;
     bool m_ModemRunning = false;
 };
-
-// The termios the layer computed when the device at path (as resolved, e.g. /dev/pts/3) was last
-// configured, for tests; false when it never was.
-bool LastComputedTermios(const std::string& devicePath, termios& settings);
