@@ -1,0 +1,116 @@
+// eprom-burner-cli's command line: arbitrary arguments through the options parser. What it takes
+// must be what the options allow, and the options it returns, written out again as a command
+// line, must parse to the same options.
+//
+// Input: the arguments, separated by NULs (as they stand in argv).
+#include "burner/protocol/EpromTypes.h"
+#include "programs/main_cli_options.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+std::vector<std::string_view> Split(std::string_view bytes)
+{
+    std::vector<std::string_view> parts;
+    for (;;)
+    {
+        const std::size_t end = bytes.find('\0');
+        parts.push_back(bytes.substr(0, end));
+        if (end == std::string_view::npos)
+            return parts;
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+bool IsAction(const std::string& name)
+{
+    const auto actions = CliActions();
+    return std::any_of(actions.begin(), actions.end(), [&](const CliAction& action) { return name == action.Name; });
+}
+
+bool IsType(const std::string& name)
+{
+    return std::any_of(g_EpromTypes.begin(), g_EpromTypes.end(),
+                       [&](const EpromType& type) { return name == type.Name; });
+}
+
+bool IsBitrate(const std::string& value)
+{
+    return value == "300" || value == "1200" || value == "2400" || value == "9600";
+}
+
+void CheckRun(const CliOptions& options)
+{
+    Require(IsAction(options.Action));
+    Require(!options.Bitrate || IsBitrate(*options.Bitrate));
+    Require(!options.Type || IsType(*options.Type));
+    Require(!options.Port || !options.Port->empty());
+    Require(!options.File || !options.File->empty());
+    Require(!(options.Simulate && options.Port));
+    Require(options.Simulate || options.SimulateFolder.empty());
+}
+
+// The same options as one canonical command line: every value inline, the action behind "--".
+std::vector<std::string> CommandLineOf(const CliOptions& options)
+{
+    std::vector<std::string> arguments;
+    const auto value = [&](const char* option, const std::optional<std::string>& text)
+    {
+        if (text)
+            arguments.push_back(std::string(option) + "=" + *text);
+    };
+    value("--port", options.Port);
+    value("--bitrate", options.Bitrate);
+    value("--type", options.Type);
+    value("--file", options.File);
+    if (options.Debug)
+        arguments.emplace_back(*options.Debug ? "--debug" : "--no-debug");
+    if (options.Simulate)
+        arguments.push_back(options.SimulateFolder.empty() ? "--simulate" : "--simulate=" + options.SimulateFolder);
+    arguments.emplace_back("--");
+    arguments.push_back(options.Action);
+    return arguments;
+}
+
+bool SameOptions(const CliOptions& a, const CliOptions& b)
+{
+    return a.Kind == b.Kind && a.Port == b.Port && a.Bitrate == b.Bitrate && a.Type == b.Type && a.File == b.File &&
+           a.Debug == b.Debug && a.Simulate == b.Simulate && a.SimulateFolder == b.SimulateFolder &&
+           a.Action == b.Action && a.Message == b.Message;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::string_view> arguments =
+        size == 0 ? std::vector<std::string_view>{} : Split({reinterpret_cast<const char*>(data), size});
+    const CliOptions options = ParseCliOptions(arguments);
+    switch (options.Kind)
+    {
+    case CliOptions::UsageError:
+        Require(!options.Message.empty());
+        return 0;
+    case CliOptions::Help:
+    case CliOptions::Version:
+        return 0;
+    case CliOptions::Run:
+        break;
+    }
+    CheckRun(options);
+    const std::vector<std::string> again = CommandLineOf(options);
+    const std::vector<std::string_view> views(again.begin(), again.end());
+    Require(SameOptions(ParseCliOptions(views), options));
+    return 0;
+}
