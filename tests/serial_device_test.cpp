@@ -11,12 +11,12 @@
 #include "platform/posix/serial/TransferTimeouts.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
+#include "support/UpperCase.h"
 
 #include "support/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,20 +30,13 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-std::string Upper(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A pseudo-terminal whose slave is open through the layer, as a port opens it.
 class SerialDeviceTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        device = OpenPortDevice(("\\\\.\\" + Upper(pty.SlaveName())));
+        device = OpenPortDevice(("\\\\.\\" + UpperCase(pty.SlaveName())));
         ASSERT_NE(device, INVALID_HANDLE_VALUE) << GetLastError();
     }
     void TearDown() override
@@ -300,7 +293,7 @@ TEST(SerialDeviceOpen, NamesThatAreNoSerialDevice)
 
 TEST_F(SerialDeviceTest, OpenIsExclusiveAndFreedByClose)
 {
-    for (const std::string& name : {"\\\\.\\" + pty.SlaveName(), Upper(pty.SlaveName()) + ":"})
+    for (const std::string& name : {"\\\\.\\" + pty.SlaveName(), UpperCase(pty.SlaveName()) + ":"})
     {
         EXPECT_EQ(OpenPortDevice(name), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

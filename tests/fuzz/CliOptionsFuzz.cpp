@@ -37,7 +37,8 @@ std::vector<std::string_view> Split(std::string_view bytes)
 bool IsAction(const std::string& name)
 {
     const auto actions = CliActions();
-    return std::any_of(actions.begin(), actions.end(), [&](const CliAction& action) { return name == action.Name; });
+    return std::any_of(actions.begin(), actions.end(),
+                       [&](const CliAction& action) { return name == action.Name; });
 }
 
 bool IsType(const std::string& name)
@@ -78,7 +79,8 @@ std::vector<std::string> CommandLineOf(const CliOptions& options)
     if (options.Debug)
         arguments.emplace_back(*options.Debug ? "--debug" : "--no-debug");
     if (options.Simulate)
-        arguments.push_back(options.SimulateFolder.empty() ? "--simulate" : "--simulate=" + options.SimulateFolder);
+        arguments.push_back(options.SimulateFolder.empty() ? "--simulate"
+                                                           : "--simulate=" + options.SimulateFolder);
     arguments.emplace_back("--");
     arguments.push_back(options.Action);
     return arguments;
@@ -86,9 +88,9 @@ std::vector<std::string> CommandLineOf(const CliOptions& options)
 
 bool SameOptions(const CliOptions& a, const CliOptions& b)
 {
-    return a.Kind == b.Kind && a.Port == b.Port && a.Bitrate == b.Bitrate && a.Type == b.Type && a.File == b.File &&
-           a.Debug == b.Debug && a.Simulate == b.Simulate && a.SimulateFolder == b.SimulateFolder &&
-           a.Action == b.Action && a.Message == b.Message;
+    return a.Kind == b.Kind && a.Port == b.Port && a.Bitrate == b.Bitrate && a.Type == b.Type &&
+           a.File == b.File && a.Debug == b.Debug && a.Simulate == b.Simulate &&
+           a.SimulateFolder == b.SimulateFolder && a.Action == b.Action && a.Message == b.Message;
 }
 } // namespace
 
