@@ -6,34 +6,16 @@
 #include "burner/protocol/EpromTypes.h"
 #include "programs/main_cli_options.h"
 
+#include "FuzzInput.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-std::vector<std::string_view> Split(std::string_view bytes)
-{
-    std::vector<std::string_view> parts;
-    for (;;)
-    {
-        const std::size_t end = bytes.find('\0');
-        parts.push_back(bytes.substr(0, end));
-        if (end == std::string_view::npos)
-            return parts;
-        bytes.remove_prefix(end + 1);
-    }
-}
-
 bool IsAction(const std::string& name)
 {
     const auto actions = CliActions();
@@ -97,7 +79,7 @@ bool SameOptions(const CliOptions& a, const CliOptions& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<std::string_view> arguments =
-        size == 0 ? std::vector<std::string_view>{} : Split({reinterpret_cast<const char*>(data), size});
+        size == 0 ? std::vector<std::string_view>{} : SplitAtNul({reinterpret_cast<const char*>(data), size});
     const CliOptions options = ParseCliOptions(arguments);
     switch (options.Kind)
     {

@@ -7,6 +7,8 @@
 // i-th value goes to the i-th key of the program (round robin).
 #include "support/c_Ini.h"
 
+#include "FuzzInput.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -37,12 +39,6 @@ constexpr std::array<Key, 9> KEYS{{
     {"Settings", "EpromType"},
 }};
 constexpr std::size_t MAX_WRITES = KEYS.size();
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A folder of the process's own for the settings file, removed at exit.
 class ScratchFolder
@@ -93,23 +89,11 @@ std::string ReadBackOf(std::string value)
     return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
 
-std::vector<std::string_view> Split(std::string_view bytes)
-{
-    std::vector<std::string_view> parts;
-    for (;;)
-    {
-        const std::size_t end = bytes.find('\0');
-        parts.push_back(bytes.substr(0, end));
-        if (end == std::string_view::npos)
-            return parts;
-        bytes.remove_prefix(end + 1);
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<std::string_view> parts = Split({reinterpret_cast<const char*>(data), size});
+    const std::vector<std::string_view> parts = SplitAtNul({reinterpret_cast<const char*>(data), size});
     static const ScratchFolder folder;
     const std::string path = folder.File("EpromBurner.ini");
     WriteFile(path, parts.front());
