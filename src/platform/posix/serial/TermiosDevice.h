@@ -7,6 +7,7 @@
 // close wakes it with a signal. All state is guarded by one mutex; the descriptor is only used
 // non-blocking while holding it, except by the TIOCMIWAIT thread.
 
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/LineState.h"
 #include "platform/posix/serial/SerialPortObject.h"
 #include "platform/posix/serial/TransferTimeouts.h"
@@ -62,7 +63,7 @@ private:
         DWORD* EventMask;
     };
 
-    TermiosDevice(int descriptor, int control, std::string path, DWORD access);
+    TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, std::string path, DWORD access);
     void Start(const termios& raw);
 
     void RunTransfers();
@@ -86,8 +87,9 @@ private:
     BOOL ApplyState(const DCB& state);
     bool IsRefused(DWORD& error) const;
 
-    const int m_Descriptor;
-    const int m_Control;
+    // Closed by Close(), under the mutex.
+    UniqueDescriptor m_Descriptor;
+    UniqueDescriptor m_Control;
     const std::string m_Path;
     const DWORD m_Access;
     const bool m_IsPseudoTerminal;
