@@ -4,7 +4,7 @@
 // write changes another key, and the file on disk reads as the buffer does.
 //
 // Input: the file's bytes up to the first NUL, then the values to write, separated by NULs; the
-// i-th value goes to the i-th key of the program (round robin).
+// i-th value goes to the i-th key of the program, values beyond the last key are not used.
 #include "support/c_Ini.h"
 
 #include "FuzzInput.h"
@@ -38,7 +38,6 @@ constexpr std::array<Key, 9> KEYS{{
     {"Settings", "File"},
     {"Settings", "EpromType"},
 }};
-constexpr std::size_t MAX_WRITES = KEYS.size();
 
 // A folder of the process's own for the settings file, removed at exit.
 class ScratchFolder
@@ -88,7 +87,6 @@ std::string ReadBackOf(std::string value)
         return {};
     return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -102,10 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(ini.AssignIniFile(path.c_str(), ""));
     std::vector<std::string> expected = ReadAll(ini);
 
-    for (std::size_t write = 1; write < parts.size() && write <= MAX_WRITES; ++write)
+    for (std::size_t index = 0; index < KEYS.size() && index + 1 < parts.size(); ++index)
     {
-        const std::string value(parts[write]);
-        const std::size_t index = (write - 1) % KEYS.size();
+        const std::string value(parts[index + 1]);
         if (ini.WriteIniData(KEYS[index].Section, KEYS[index].Name, value.c_str()))
             expected[index] = ReadBackOf(value);
         Require(ReadAll(ini) == expected);
