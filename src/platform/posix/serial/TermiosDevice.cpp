@@ -139,7 +139,8 @@ void SetModemOutputs(int descriptor, const DCB& state)
     ioctl(descriptor, state.fRtsControl == RTS_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &rts);
 }
 
-// Opens, locks and makes raw the terminal at path; none with the last error set when it cannot.
+// Opens, locks and makes raw the terminal at path; an empty descriptor with the last error set
+// when it cannot.
 UniqueDescriptor OpenTerminal(const std::string& path, termios& raw)
 {
     struct stat status;
@@ -187,8 +188,7 @@ std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWOR
         SetLastErrorFromErrno(errno);
         return nullptr;
     }
-    std::shared_ptr<TermiosDevice> device(
-        new TermiosDevice(std::move(terminal), std::move(control), path, access));
+    std::shared_ptr<TermiosDevice> device(new TermiosDevice(std::move(terminal), std::move(control), access));
     device->Start(raw);
     return device;
 }
@@ -207,10 +207,9 @@ void TermiosDevice::Start(const termios& raw)
     }
 }
 
-TermiosDevice::TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, std::string path,
-                             DWORD access)
-    : m_Descriptor(std::move(descriptor)), m_Control(std::move(control)), m_Path(std::move(path)),
-      m_Access(access), m_IsPseudoTerminal(IsPseudoTerminal(m_Descriptor.Get()))
+TermiosDevice::TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, DWORD access)
+    : m_Descriptor(std::move(descriptor)), m_Control(std::move(control)), m_Access(access),
+      m_IsPseudoTerminal(IsPseudoTerminal(m_Descriptor.Get()))
 {
 }
 

@@ -63,7 +63,7 @@ private:
         DWORD* EventMask;
     };
 
-    TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, std::string path, DWORD access);
+    TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, DWORD access);
     void Start(const termios& raw);
 
     void RunTransfers();
@@ -90,7 +90,6 @@ private:
     // Closed by Close(), under the mutex.
     UniqueDescriptor m_Descriptor;
     UniqueDescriptor m_Control;
-    const std::string m_Path;
     const DWORD m_Access;
     const bool m_IsPseudoTerminal;
 
