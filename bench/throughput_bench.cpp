@@ -6,6 +6,7 @@
 // so that what is left above the limit is the host side's own.
 
 #include "support/PseudoTerminal.h"
+#include "support/RandomImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -248,8 +249,7 @@ bool PrepareProgram(const RunFolder& folder, unsigned bitRate)
 bool WriteImage(const fs::path& file)
 {
     std::ofstream image(file, std::ios::binary);
-    for (int i = 0; i < kEpromSize; ++i)
-        image.put(static_cast<char>((i * 37 + i / 512) & 0xFF));
+    image << RandomImage(kEpromSize, 1);
     return static_cast<bool>(image);
 }
 
