@@ -4,6 +4,7 @@
 // and the ratio of the medians; then how long receives on the silent line take to end at a 20 ms
 // total time-out, against that setting.
 #include "port/c_Port.h"
+#include "support/PseudoTerminal.h"
 #include "system/c_Callback.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -52,16 +52,9 @@ class AnsweringLine
 public:
     AnsweringLine()
     {
-        m_Master = posix_openpt(O_RDWR | O_NOCTTY);
-        char name[128];
-        if (m_Master < 0 || grantpt(m_Master) != 0 || unlockpt(m_Master) != 0 ||
-            ptsname_r(m_Master, name, sizeof name) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        m_SlavePath = name;
-        termios raw{};
-        tcgetattr(m_Master, &raw);
+        termios raw = m_Line.SlaveSettings();
         cfmakeraw(&raw);
-        tcsetattr(m_Master, TCSANOW, &raw);
+        tcsetattr(m_Line.MasterDescriptor(), TCSANOW, &raw);
         if (pipe(m_Stop) != 0)
             throw std::runtime_error("no pipe");
         m_Answerer = std::thread([this] { Answer(); });
@@ -72,42 +65,41 @@ public:
         close(m_Stop[1]);
         m_Answerer.join();
         close(m_Stop[0]);
-        close(m_Master);
     }
 
-    const std::string& SlavePath() const { return m_SlavePath; }
+    const std::string& SlavePath() const { return m_Line.SlavePath(); }
 
 private:
     // Ends when the stop pipe is closed.
     void Answer()
     {
+        const int master = m_Line.MasterDescriptor();
         unsigned char command[8];
         size_t received = 0;
         const unsigned char answer = 0x06;
         for (;;)
         {
-            pollfd descriptors[2] = {{m_Master, POLLIN, 0}, {m_Stop[0], POLLIN, 0}};
+            pollfd descriptors[2] = {{master, POLLIN, 0}, {m_Stop[0], POLLIN, 0}};
             if (poll(descriptors, 2, -1) < 0 && errno != EINTR)
                 return;
             if (descriptors[1].revents != 0)
                 return;
             if ((descriptors[0].revents & POLLIN) == 0)
                 continue;
-            const ssize_t n = read(m_Master, command + received, sizeof command - received);
+            const ssize_t n = read(master, command + received, sizeof command - received);
             if (n <= 0)
                 continue;
             received += static_cast<size_t>(n);
             if (received < sizeof command)
                 continue;
             received = 0;
-            if (write(m_Master, &answer, 1) != 1)
+            if (write(master, &answer, 1) != 1)
                 return;
         }
     }
 
-    int m_Master = -1;
+    PseudoTerminal m_Line;
     int m_Stop[2] = {-1, -1};
-    std::string m_SlavePath;
     std::thread m_Answerer;
 };
 

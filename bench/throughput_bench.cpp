@@ -5,6 +5,9 @@
 // same run: ratio = time / (bytes * 11 / bit rate). The burner's programming time is set to 0,
 // so that what is left above the limit is the host side's own.
 
+#include "support/PseudoTerminal.h"
+#include "support/RandomImage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,8 +20,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
@@ -44,37 +49,29 @@ class Pty
 public:
     Pty()
     {
-        m_Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_Master < 0 || ::grantpt(m_Master) != 0 || ::unlockpt(m_Master) != 0)
-            return;
-        m_SlaveName = ::ptsname(m_Master);
-        m_Slave = ::open(m_SlaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        m_Slave = ::open(m_Terminal.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios raw{};
         if (m_Slave >= 0 && ::tcgetattr(m_Slave, &raw) == 0)
         {
             ::cfmakeraw(&raw);
             ::tcsetattr(m_Slave, TCSANOW, &raw);
         }
-        ::fcntl(m_Master, F_SETFL, ::fcntl(m_Master, F_GETFL) | O_NONBLOCK);
     }
     ~Pty()
     {
         if (m_Slave >= 0)
             ::close(m_Slave);
-        if (m_Master >= 0)
-            ::close(m_Master);
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    bool IsOpen() const { return m_Master >= 0 && m_Slave >= 0; }
-    int Master() const { return m_Master; }
-    const std::string& SlaveName() const { return m_SlaveName; }
+    bool IsOpen() const { return m_Slave >= 0; }
+    int Master() const { return m_Terminal.MasterDescriptor(); }
+    const std::string& SlavePath() const { return m_Terminal.SlavePath(); }
 
 private:
-    int m_Master = -1;
+    PseudoTerminal m_Terminal;
     int m_Slave = -1;
-    std::string m_SlaveName;
 };
 
 // Copies bytes between the burner's side and the host's side and counts them.
@@ -184,7 +181,7 @@ public:
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
         m_Pid =
-            Spawn({BURNER_SIM_PROGRAM, "--device=" + line.SlaveName(), "--baud=" + std::to_string(bitRate),
+            Spawn({BURNER_SIM_PROGRAM, "--device=" + line.SlavePath(), "--baud=" + std::to_string(bitRate),
                    "--bits=8", "--parity=none", "--stop=2", "--pace", "--fast-byte-us=0"},
                   ready[1]);
         ::close(ready[1]);
@@ -252,8 +249,7 @@ bool PrepareProgram(const RunFolder& folder, unsigned bitRate)
 bool WriteImage(const fs::path& file)
 {
     std::ofstream image(file, std::ios::binary);
-    for (int i = 0; i < kEpromSize; ++i)
-        image.put(static_cast<char>((i * 37 + i / 512) & 0xFF));
+    image << RandomImage(kEpromSize, 1);
     return static_cast<bool>(image);
 }
 
@@ -272,19 +268,28 @@ RunResult RunAction(const std::string& action, unsigned bitRate)
     if (folder.Path().empty() || !PrepareProgram(folder, bitRate) ||
         (action == "burn-fast" && !WriteImage(image)))
         return {"cannot prepare the run's folder"};
-    Pty burnerSide;
-    Pty hostSide;
-    if (!burnerSide.IsOpen() || !hostSide.IsOpen())
+    std::optional<Pty> burnerSide;
+    std::optional<Pty> hostSide;
+    try
+    {
+        burnerSide.emplace();
+        hostSide.emplace();
+    }
+    catch (const std::runtime_error& error)
+    {
+        return {error.what()};
+    }
+    if (!burnerSide->IsOpen() || !hostSide->IsOpen())
         return {"cannot open the pseudo-terminals"};
-    PacedBurner burner(burnerSide, bitRate);
+    PacedBurner burner(*burnerSide, bitRate);
     if (!burner.IsReady())
         return {"burner-sim does not start"};
-    CountingRelay relay(burnerSide, hostSide);
+    CountingRelay relay(*burnerSide, *hostSide);
 
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const auto start = Clock::now();
     const pid_t program = Spawn({(folder.Path() / "eprom-burner-cli").string(), "--port",
-                                 hostSide.SlaveName(), "--type", "27256", "--file", image.string(), action},
+                                 hostSide->SlavePath(), "--type", "27256", "--file", image.string(), action},
                                 quiet);
     const int status = program > 0 ? WaitFor(program) : -1;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();

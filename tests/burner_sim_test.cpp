@@ -7,6 +7,7 @@
 
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/ResultCodes.h"
+#include "support/RandomImage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -63,15 +64,6 @@ Bytes BurnFrame(std::uint8_t type, unsigned block, const Bytes& data, std::uint8
     Bytes frame{0x02, 0x06, action, type, static_cast<std::uint8_t>(block * 2), 0};
     frame.insert(frame.end(), data.begin(), data.end());
     return frame;
-}
-
-// count bytes, each the low byte of its address (plus a seed), as image content.
-std::string Pattern(std::size_t count, unsigned seed = 0)
-{
-    std::string bytes(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>((i + seed) & 0xFF);
-    return bytes;
 }
 
 Bytes Slice(const std::string& bytes, std::size_t from, std::size_t count)
@@ -207,8 +199,8 @@ protected:
 
 TEST_F(BurnerSimTest, ReadsEachSocketBlockByBlock)
 {
-    const std::string master = Pattern(2048, 7);
-    const std::string copy = Pattern(16384, 100);
+    const std::string master = RandomImage(2048, 7);
+    const std::string copy = RandomImage(16384, 100);
     Start(WithImages(master, copy));
     for (unsigned block = 0; block < 4; ++block)
         EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_MASTER, TYPE_2716, block), 513),
@@ -283,7 +275,7 @@ TEST_F(BurnerSimTest, BlankCheckLooksAtTheWholeChipInCopy)
 TEST_F(BurnerSimTest, BurnAnswersInProgressThenTheOutcomeAndWritesTheImageBack)
 {
     Start(WithImages("", ""));
-    const std::string data = Pattern(512, 3);
+    const std::string data = RandomImage(512, 3);
     EXPECT_EQ(host().Exchange(BurnFrame(TYPE_2764, 5, Slice(data, 0, 512)), 2),
               Bytes({RESULT_BURNING, RESULT_OK}));
     const std::string image = m_Folder.Read("copy.bin");
@@ -332,7 +324,7 @@ TEST_F(BurnerSimTest, A2716CannotBeErased)
 
 TEST_F(BurnerSimTest, ALaterRunFindsTheBurnedChip)
 {
-    const Bytes data = Slice(Pattern(512, 9), 0, 512);
+    const Bytes data = Slice(RandomImage(512, 9), 0, 512);
     {
         Start(WithImages("", ""));
         EXPECT_EQ(host().Exchange(BurnFrame(TYPE_27128, 2, data), 2), Bytes({RESULT_BURNING, RESULT_OK}));
@@ -384,7 +376,7 @@ TEST_F(BurnerSimTest, SilentAnswersNothing)
 
 TEST_F(BurnerSimTest, CutSendsOnlyTheFirstBytesOfABlock)
 {
-    const std::string master = Pattern(2048);
+    const std::string master = RandomImage(2048, 0);
     BurnerSimConfig config = WithImages(master, "");
     config.Faults.CutAfter[1] = 300;
     config.Faults.CutAfter[2] = 0;
@@ -403,7 +395,7 @@ TEST_F(BurnerSimTest, CutSendsOnlyTheFirstBytesOfABlock)
 // inverted, the chip itself and the other blocks stay as they are.
 TEST_F(BurnerSimTest, AlterInvertsTheFirstDataBytesOfABlocksRead)
 {
-    const std::string master = Pattern(2048);
+    const std::string master = RandomImage(2048, 9);
     BurnerSimConfig config = WithImages(master, "");
     config.Faults.Alter[1] = 3;
     Start(config);
@@ -418,13 +410,13 @@ TEST_F(BurnerSimTest, AlterInvertsTheFirstDataBytesOfABlocksRead)
 
 TEST_F(BurnerSimTest, ResultReplacesTheFirstResultOfABlock)
 {
-    BurnerSimConfig config = WithImages(Pattern(2048), "");
+    BurnerSimConfig config = WithImages(RandomImage(2048, 0), "");
     config.Faults.Result[1] = 2;
     config.Faults.Result[0] = RESULT_EPROM_NOT_EMPTY;
     Start(config);
     // Below 128 the frame is still carried out; from 128 on it is not.
     EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_MASTER, TYPE_2716, 1), 513),
-              Answer(2, Slice(Pattern(2048), 512, 512)));
+              Answer(2, Slice(RandomImage(2048, 0), 512, 512)));
     EXPECT_EQ(host().Exchange(BurnFrame(TYPE_2716, 0, Bytes(512, 0)), 1), Answer(RESULT_EPROM_NOT_EMPTY));
     EXPECT_FALSE(m_Folder.Exists("copy.bin"));
 }

@@ -2,6 +2,7 @@
 // its port classes, and this machine's own devices.
 #include "platform/posix/registry/InstalledRegistry.h"
 #include "port/ComPortDiscovery.h"
+#include "support/UpperCase.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
@@ -91,10 +92,7 @@ bool IsCharacterDevice(const std::string& upperName)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/dev"))
     {
-        std::string name = entry.path().filename().string();
-        for (char& c : name)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        if (name == upperName && entry.is_character_file())
+        if (UpperCase(entry.path().filename().string()) == upperName && entry.is_character_file())
             return true;
     }
     return false;

@@ -1,11 +1,11 @@
 // Whole actions: the dialog on the headless backend drives the burner emulator on a real
 // pseudo-terminal, from the Start button to the result in the status line and on disk.
+#include "support/BurnerInFolder.h"
 #include "support/DebugFileReader.h"
 #include "support/DialogHarness.h"
 #include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"
 
-#include "burner-sim/BurnerSim.h"
 #include "burner/protocol/EpromTypes.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
@@ -59,18 +59,12 @@ protected:
     // The emulator reads its image files when it starts: a new one takes the files as they are now.
     void RestartBurner(BurnerSimConfig config = {})
     {
-        if (m_Sim)
-            m_Sim->Stop();
-        config.MasterImage = MasterImage();
-        config.CopyImage = CopyImage();
-        m_Sim = std::make_unique<BurnerSim>(config);
-        std::string error;
-        ASSERT_TRUE(m_Sim->Start(error)) << error;
-        m_Harness.SelectPort(m_Sim->PortName());
+        ASSERT_TRUE(m_Burner.Start(config));
+        m_Harness.SelectPort(m_Burner.PortName());
     }
 
-    std::string MasterImage() const { return m_Harness.Folder().File("master.bin"); }
-    std::string CopyImage() const { return m_Harness.Folder().File("copy.bin"); }
+    std::string MasterImage() const { return m_Burner.MasterImage(); }
+    std::string CopyImage() const { return m_Burner.CopyImage(); }
     std::string DataFile() const { return m_Harness.Folder().File("image.bin"); }
     std::string Read(const std::string& name) const { return m_Harness.Folder().Read(name); }
     void Write(const std::string& name, const std::string& bytes) const
@@ -102,7 +96,7 @@ protected:
     }
 
     DialogHarness m_Harness;
-    std::unique_ptr<BurnerSim> m_Sim;
+    BurnerInFolder m_Burner{m_Harness.Folder()};
 };
 
 std::vector<std::string> ReadingTexts(const std::vector<unsigned>& percents, const std::string& result)
@@ -228,7 +222,7 @@ TEST_F(ActionTest, BurningProgramsTheChipAndShowsOnlyTheSecondResults)
         EXPECT_EQ(std::count(results.begin(), results.end(), "Burning in progress..."), 16);
         EXPECT_EQ(TextsOf(entries, "c_Gui", "CConfigManagerDlg::SendData").size(), 16u * 2);
         m_Harness.Close();
-        m_Sim->Stop();
+        m_Burner.Stop();
     }
 }
 
@@ -314,7 +308,7 @@ TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
         EXPECT_TRUE(SameBytes(Read("image.bin"), item.file));
         EXPECT_FALSE(g_Port.IsOpen());
         m_Harness.Close();
-        m_Sim->Stop();
+        m_Burner.Stop();
     }
 }
 
@@ -454,7 +448,7 @@ TEST_F(ActionTest, ATargetNoImageMayReplaceIsRefusedBeforeThePortOpens)
 {
     ASSERT_EQ(mkfifo(m_Harness.Folder().File("fifo").c_str(), 0600), 0);
     StartBurner();
-    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Sim->PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Burner.PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     for (const char* name : {"fifo", "EpromBurner.ini", "EpromBurner-Debug.htm"})
@@ -480,7 +474,7 @@ TEST_F(ActionTest, ATargetNoImageMayReplaceIsRefusedBeforeThePortOpens)
 TEST_F(ActionTest, ABusyPortIsRefused)
 {
     StartBurner();
-    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Sim->PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE holder = CreateFileA(("\\\\.\\" + m_Burner.PortName()).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     m_Harness.SelectType(TypeNamed("2716").ComboText);

@@ -9,6 +9,7 @@
 #include "support/DebugFileCapture.h"
 #include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
+#include "support/RandomImage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +48,6 @@ std::string Hex(const Bytes& bytes, std::size_t shown)
         text += (i > 0 && i % 16 == 0 ? "<br>" : "") + std::string(group);
     }
     return bytes.size() > shown ? text + SNIP : text;
-}
-
-std::string Pattern(std::size_t count, unsigned seed)
-{
-    std::string bytes(count, '\0');
-    for (std::size_t i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>((i * 7 + seed) & 0xFF);
-    return bytes;
 }
 
 struct Outcome
@@ -294,7 +287,7 @@ protected:
 
 TEST_F(ParserTest, ReadOfA2716SendsFourFramesAndPassesOnEveryBlock)
 {
-    const std::string master = Pattern(2048, 1);
+    const std::string master = RandomImage(2048, 1);
     BurnerSimConfig config;
     config.MasterImage = Image("master.bin", master);
     Start(config);
@@ -346,7 +339,7 @@ TEST_F(ParserTest, BlankCheckOfA27128IsTracedWhole)
 
 TEST_F(ParserTest, BurnOfA2532SendsTypeCode5InEveryBlockAndTracesItsStart)
 {
-    const std::string image = Pattern(4096, 5);
+    const std::string image = RandomImage(4096, 5);
     BurnerSimConfig config;
     config.CopyImage = m_Folder.File("copy.bin");
     Start(config);
@@ -380,7 +373,7 @@ TEST_F(ParserTest, BurnOfA2532SendsTypeCode5InEveryBlockAndTracesItsStart)
 
 TEST_F(ParserTest, AnAnswerToACommandIsTracedWithoutLimit)
 {
-    const std::string master = Pattern(2048, 2);
+    const std::string master = RandomImage(2048, 2);
     BurnerSimConfig config;
     config.MasterImage = Image("master.bin", master);
     Start(config);
@@ -436,7 +429,7 @@ TEST_F(ParserTest, ABurnerThatNeverAnswersTimesOutInGetResult)
 TEST_F(ParserTest, ABlockCutShortTimesOutInAnswerRecvdAndPassesNothingOn)
 {
     BurnerSimConfig config;
-    config.MasterImage = Image("master.bin", Pattern(2048, 3));
+    config.MasterImage = Image("master.bin", RandomImage(2048, 3));
     config.Faults.CutAfter[1] = 300;
     Start(config, SHORT_TIMEOUTS);
     m_Driver.Read(ACTION_READ_MASTER, 0, 2048);
@@ -446,7 +439,7 @@ TEST_F(ParserTest, ABlockCutShortTimesOutInAnswerRecvdAndPassesNothingOn)
     EXPECT_EQ(outcomes.back().callback, "data");
     EXPECT_EQ(outcomes.back().status, EXCHANGE_TIMEOUT);
     EXPECT_EQ(outcomes.back().data, "");
-    const std::string first = Pattern(2048, 3).substr(0, BLOCK_SIZE);
+    const std::string first = RandomImage(2048, 3).substr(0, BLOCK_SIZE);
     EXPECT_EQ(ParserTexts("AnswerRecvd"),
               (std::vector<std::string>{"Received 512 Bytes", Hex(Bytes(first.begin(), first.end()), 15),
                                         " ########### Receive TimeOut"}));

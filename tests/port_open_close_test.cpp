@@ -3,6 +3,7 @@
 #include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
+#include "support/UpperCase.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,7 @@ TEST_F(PortOpenCloseTest, OpensAPseudoTerminalAndWatchesItsLine)
     ASSERT_TRUE(g_Port.OpenPort(lowerName.c_str()));
     EXPECT_TRUE(g_Port.IsOpen());
     EXPECT_FALSE(g_Port.IsConfigured());
-    std::string upperName = lowerName;
-    for (char& c : upperName)
-        c = static_cast<char>(toupper(c));
+    const std::string upperName = UpperCase(lowerName);
     EXPECT_EQ(std::string(g_Port.GetPortName()), upperName);
     g_Port.ClosePort();
     EXPECT_FALSE(g_Port.IsOpen());

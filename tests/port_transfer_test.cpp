@@ -3,6 +3,7 @@
 #include "support/DebugFileCapture.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
+#include "support/RandomImage.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ protected:
     BYTE m_Buffer[1024] = {};
 };
 
-std::string Pattern(size_t length)
-{
-    std::string bytes(length, '\0');
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<char>(i * 7 + 1);
-    return bytes;
-}
-
 TEST_F(PortTransferTest, SendsABlockAndReportsItsLength)
 {
     const BYTE frame[8] = {0x55, 1, 2, 3, 4, 5, 6, 0xAA};
@@ -60,7 +53,7 @@ TEST_F(PortTransferTest, ReceivesAWholeBlockFollowedByANullByte)
     std::memset(m_Buffer, 0xEE, sizeof m_Buffer);
     TransferRecorder received("GetResult");
     ASSERT_TRUE(g_Port.RecvBlock(512, m_Buffer, &received.Callback));
-    const std::string data = Pattern(512);
+    const std::string data = RandomImage(512, 1);
     ASSERT_TRUE(m_Terminal.Send(data));
     ASSERT_TRUE(received.WaitForCompletions(1));
     const Completion done = received.Completions()[0];
@@ -84,7 +77,7 @@ TEST_F(PortTransferTest, SilenceAfterPartOfTheBlockEndsTheReceiveAtTheIntervalTi
     std::memset(m_Buffer, 0xEE, sizeof m_Buffer);
     TransferRecorder received;
     ASSERT_TRUE(g_Port.RecvBlock(512, m_Buffer, &received.Callback));
-    const std::string data = Pattern(100);
+    const std::string data = RandomImage(100, 2);
     ASSERT_TRUE(m_Terminal.Send(data));
     ASSERT_TRUE(received.WaitForCompletions(1));
     EXPECT_EQ(received.Completions()[0].value, 100);

@@ -1,54 +1,20 @@
 // The scheduler thread: registration rules, callbacks on signalled events, and tracing from two threads.
 #include "support/DebugFileCapture.h"
+#include "support/EventCounter.h"
 #include "system/c_Callback.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <regex>
 #include <thread>
 
 namespace
 {
 // Counts its calls and resets its event, as the port's handlers do.
-class EventReceiver
+class EventReceiver : public EventCounter
 {
 public:
-    explicit EventReceiver(HANDLE event = nullptr) : m_Event(event)
-    {
-        m_Callback.Set(this, &EventReceiver::OnEvent, "OnEvent", CLASS_PORT);
-    }
-
-    bool OnEvent(int, INT_PTR)
-    {
-        g_System.SetEventState(m_Event, false);
-        std::lock_guard lock(m_Mutex);
-        ++m_Calls;
-        m_Changed.notify_all();
-        return true;
-    }
-
-    bool WaitForCalls(int calls)
-    {
-        std::unique_lock lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Calls >= calls; });
-    }
-
-    int Calls()
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_Calls;
-    }
-
-    c_Callback<EventReceiver> m_Callback;
-    HANDLE m_Event;
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Calls = 0;
+    explicit EventReceiver(HANDLE event = nullptr) : EventCounter("OnEvent", CLASS_PORT, event) {}
 };
 
 HANDLE NewEvent()
@@ -65,10 +31,10 @@ TEST(SchedulerTest, RefusalsNameTheirReasonInOrder)
     EventReceiver receiver;
     EXPECT_FALSE(g_System.RegisterThreadEvent(nullptr, nullptr, CLASS_PORT, "Send"));
     EXPECT_FALSE(g_System.RegisterThreadEvent(nullptr, &unset, CLASS_PORT, "Send"));
-    EXPECT_FALSE(g_System.RegisterThreadEvent(nullptr, &receiver.m_Callback, CLASS_PORT, "Send"));
+    EXPECT_FALSE(g_System.RegisterThreadEvent(nullptr, &receiver.Callback, CLASS_PORT, "Send"));
     HANDLE closed = NewEvent();
     CloseHandle(closed);
-    EXPECT_FALSE(g_System.RegisterThreadEvent(closed, &receiver.m_Callback, CLASS_PORT, "Send"));
+    EXPECT_FALSE(g_System.RegisterThreadEvent(closed, &receiver.Callback, CLASS_PORT, "Send"));
 
     const auto entries = EntriesOf(capture.FinishEntries(), "c_System", "RegisterThreadEvent");
     ASSERT_EQ(entries.size(), 4u);
@@ -87,7 +53,7 @@ TEST(SchedulerTest, SignalledEventRunsItsCallbackOncePerSetting)
 {
     HANDLE event = NewEvent();
     EventReceiver receiver(event);
-    ASSERT_TRUE(g_System.RegisterThreadEvent(event, &receiver.m_Callback, CLASS_PORT, "Send"));
+    ASSERT_TRUE(g_System.RegisterThreadEvent(event, &receiver.Callback, CLASS_PORT, "Send"));
     for (int setting = 1; setting <= 50; ++setting)
     {
         std::thread setter([&] { g_System.SetEventState(event, true); });
@@ -104,8 +70,8 @@ TEST(SchedulerTest, RegisteringAgainKeepsTheFirstCallbackAndTracesBothCalls)
     HANDLE event = NewEvent();
     EventReceiver first(event);
     EventReceiver second(event);
-    EXPECT_TRUE(g_System.RegisterThreadEvent(event, &first.m_Callback, CLASS_PORT, "Recv"));
-    EXPECT_TRUE(g_System.RegisterThreadEvent(event, &second.m_Callback, CLASS_PORT, "Recv"));
+    EXPECT_TRUE(g_System.RegisterThreadEvent(event, &first.Callback, CLASS_PORT, "Recv"));
+    EXPECT_TRUE(g_System.RegisterThreadEvent(event, &second.Callback, CLASS_PORT, "Recv"));
     g_System.SetEventState(event, true);
     ASSERT_TRUE(first.WaitForCalls(1));
     EXPECT_EQ(second.Calls(), 0);
@@ -125,11 +91,11 @@ TEST(SchedulerTest, RegistrationWhileTheSchedulerWaitsIsSeen)
         auto receiver = std::make_unique<EventReceiver>(NewEvent());
         std::thread registrar(
             [&] {
-                ASSERT_TRUE(g_System.RegisterThreadEvent(receiver->m_Event, &receiver->m_Callback, CLASS_PORT,
-                                                         "Line"));
+                ASSERT_TRUE(
+                    g_System.RegisterThreadEvent(receiver->Event, &receiver->Callback, CLASS_PORT, "Line"));
             });
         registrar.join();
-        g_System.SetEventState(receiver->m_Event, true);
+        g_System.SetEventState(receiver->Event, true);
         ASSERT_TRUE(receiver->WaitForCalls(1));
         receivers.push_back(std::move(receiver));
     }

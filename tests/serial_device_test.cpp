@@ -1,6 +1,7 @@
 // The termios serial device on real pseudo-terminals: names, exclusive open, configuration,
 // time-outs, overlapped completion, purge, close and hang-up.
 #include "platform/Win32.h"
+#include "platform/posix/KernelObject.h"
 #include "platform/posix/serial/BitRate.h"
 #include "platform/posix/serial/DeviceNames.h"
 #include "platform/posix/serial/LineState.h"
@@ -10,12 +11,12 @@
 #include "platform/posix/serial/TransferTimeouts.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
+#include "support/UpperCase.h"
 
 #include "support/SerialTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,20 +30,13 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-std::string Upper(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A pseudo-terminal whose slave is open through the layer, as a port opens it.
 class SerialDeviceTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        device = OpenPortDevice(("\\\\.\\" + Upper(pty.SlaveName())));
+        device = OpenPortDevice(("\\\\.\\" + UpperCase(pty.SlaveName())));
         ASSERT_NE(device, INVALID_HANDLE_VALUE) << GetLastError();
     }
     void TearDown() override
@@ -299,7 +293,7 @@ TEST(SerialDeviceOpen, NamesThatAreNoSerialDevice)
 
 TEST_F(SerialDeviceTest, OpenIsExclusiveAndFreedByClose)
 {
-    for (const std::string& name : {"\\\\.\\" + pty.SlaveName(), Upper(pty.SlaveName()) + ":"})
+    for (const std::string& name : {"\\\\.\\" + pty.SlaveName(), UpperCase(pty.SlaveName()) + ":"})
     {
         EXPECT_EQ(OpenPortDevice(name), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
@@ -439,8 +433,10 @@ TEST_F(SerialDeviceTest, ConfigurationReachesTheLine)
     EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(line.c_oflag & OPOST, 0u);
 
-    termios computed{};
-    ASSERT_TRUE(LastComputedTermios(pty.SlavePath(), computed));
+    // The pty forces CS8 and clears PARENB, so byte size and parity are read from the device.
+    const auto opened = LookupHandleAs<TermiosDevice>(device);
+    ASSERT_NE(opened, nullptr);
+    const termios computed = opened->ComputedTermios();
     EXPECT_EQ(computed.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
     EXPECT_EQ(computed.c_cflag & (PARENB | PARODD | CMSPAR), static_cast<tcflag_t>(PARENB));
 

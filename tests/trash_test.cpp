@@ -24,15 +24,42 @@
 
 namespace
 {
-std::string LocalTimeNow()
+// The moment a DeletionDate names, read as local time; -1 when it is not YYYY-MM-DDThh:mm:ss.
+std::time_t LocalMoment(const std::string& date)
 {
-    const std::time_t now = std::time(nullptr);
+    static const std::regex format("(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})");
+    std::smatch match;
+    if (!std::regex_match(date, match, format))
+        return -1;
     std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    local.tm_year = std::stoi(match[1]) - 1900;
+    local.tm_mon = std::stoi(match[2]) - 1;
+    local.tm_mday = std::stoi(match[3]);
+    local.tm_hour = std::stoi(match[4]);
+    local.tm_min = std::stoi(match[5]);
+    local.tm_sec = std::stoi(match[6]);
+    local.tm_isdst = -1;
+    return std::mktime(&local);
 }
+
+// A time zone for the life of a test, made known to the C library at once and again at the end
+// (localtime_r reads TZ only once by itself).
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        m_Environment.Set("TZ", zone);
+        tzset();
+    }
+
+private:
+    struct Reread
+    {
+        ~Reread() { tzset(); }
+    } m_Reread; // destroyed after m_Environment has restored TZ
+    ScopedEnvironment m_Environment;
+};
 
 std::string PercentDecoded(const std::string& encoded)
 {
@@ -98,10 +125,12 @@ TEST_F(RecycleBin, OldDebugFileGoesToTheTrashAndComesBack)
 {
     ASSERT_TRUE(m_Dir.Write("Debug Ordner/EpromBurner-Debug 100% ä.htm", "previous run"));
     const std::string path = m_Dir.File("Debug Ordner/EpromBurner-Debug 100% ä.htm");
-    const std::string before = LocalTimeNow();
+    // Fourteen hours east of UTC: a date written in UTC would be far from the moment.
+    const ScopedTimeZone zone("UTC-14");
+    const std::time_t before = std::time(nullptr);
     DebugFileCapture capture;
     EXPECT_TRUE(g_System.RemoveFile(path.c_str()));
-    const std::string after = LocalTimeNow();
+    const std::time_t after = std::time(nullptr);
 
     EXPECT_FALSE(m_Dir.Exists("Debug Ordner/EpromBurner-Debug 100% ä.htm"));
     const std::string name = "EpromBurner-Debug 100% ä.htm";
@@ -109,8 +138,9 @@ TEST_F(RecycleBin, OldDebugFileGoesToTheTrashAndComesBack)
     const TrashRecord record = ParseRecord(Record(m_Trash, name));
     ASSERT_TRUE(record.wellFormed) << Record(m_Trash, name);
     EXPECT_EQ(record.path, m_Dir.Path() + "/Debug%20Ordner/EpromBurner-Debug%20100%25%20%C3%A4.htm");
-    EXPECT_GE(record.date, before);
-    EXPECT_LE(record.date, after);
+    const std::time_t deleted = LocalMoment(record.date);
+    EXPECT_GE(deleted, before) << record.date;
+    EXPECT_LE(deleted, after) << record.date;
 
     ASSERT_TRUE(Restore(m_Trash, name));
     EXPECT_EQ(m_Dir.Read("Debug Ordner/EpromBurner-Debug 100% ä.htm"), "previous run");

@@ -1,4 +1,9 @@
 #pragma once
+// Layer app/, the top of the system code: the application object, the main dialog, its settings
+// and the action's data transfer. Uses every layer below (burner/, port/, support/, system/), the
+// protocol, the platform's and the framework's public headers and the C++ standard library; the
+// entry points that put it on a backend are in programs/.
+//
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
 

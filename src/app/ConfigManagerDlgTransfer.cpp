@@ -1,6 +1,7 @@
 // The dialog's side of an action once its first frame is sent: the results of the exchanges
 // arrive here, on the scheduler thread, and chain the next block until the action ends.
 
+#include "app/ActionOutcome.h"
 #include "app/ConfigManagerDlg.h"
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
@@ -123,12 +124,9 @@ void CConfigManagerDlg::ShowCompareResult()
             ++differences;
     }
     if (differences > 0)
-    {
-        m_Message.Format("Compare Result: Eprom and file differ in %u Bytes !", differences);
-        ShowStatus("ReadDataCallback", m_Message);
-    }
+        ShowStatus("ReadDataCallback", CompareDifferText(differences).c_str());
     else
-        ShowStatus("ReadDataCallback", "Compare Result: Eprom and file are equal.");
+        ShowStatus("ReadDataCallback", COMPARE_EQUAL_TEXT);
 }
 
 void CConfigManagerDlg::SaveEpromData()
@@ -138,7 +136,7 @@ void CConfigManagerDlg::SaveEpromData()
     // The new file replaces the old one only when it holds the whole EPROM.
     if (count == static_cast<DWORD>(m_EpromSize) && CommitSaveFile())
     {
-        ShowStatus("ReadDataCallback", "Eprom content successfully saved to file.");
+        ShowStatus("ReadDataCallback", SAVED_TO_FILE_TEXT);
         return;
     }
     ::SetWindowTextA(m_hStatus, "");

@@ -1,4 +1,8 @@
 #pragma once
+// Layer framework/: the application framework (CString, CFile, the application object, dialogs,
+// controls, message boxes) on the platform's public headers and a window backend interface; the
+// backends are headless/ and qt/. The system code sees these headers only, never a backend.
+//
 // Everything of the application framework that the system code uses.
 
 #include "framework/CButton.h"

@@ -1,6 +1,7 @@
 // eprom-burner-cli: the main dialog on the headless window backend, driven from the command line
 // as a user drives the window, for scripts.
 
+#include "app/ActionOutcome.h"
 #include "app/ConfigManagerDlg.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
@@ -33,12 +34,15 @@ constexpr int EXIT_USAGE = 64;
 // The exit status that the status line's last text stands for.
 int ExitStatusFor(const std::string& status)
 {
-    if (status == "Command successfully executed." || status == "Compare Result: Eprom and file are equal." ||
-        status == "Eprom content successfully saved to file.")
+    switch (OutcomeOfStatus(status))
+    {
+    case ActionOutcome::Succeeded:
         return EXIT_SUCCEEDED;
-    if (status == "Blankcheck result: Eprom not empty." ||
-        (status.starts_with("Compare Result: Eprom and file differ in ") && status.ends_with(" Bytes !")))
+    case ActionOutcome::Negative:
         return EXIT_NEGATIVE;
+    case ActionOutcome::Failed:
+        break;
+    }
     return EXIT_FAILED;
 }
 

@@ -3,25 +3,23 @@
 // port is closed and an unfinished save removed, so the old file stays as it was. A second signal
 // ends the program at once.
 
+#include "platform/TerminationSignals.h"
+
 #include <atomic>
 #include <functional>
-#include <thread>
 
 class CliInterruption
 {
 public:
     // onSignal runs on a thread of its own, once, when SIGINT or SIGTERM arrives.
     explicit CliInterruption(std::function<void()> onSignal);
-    ~CliInterruption();
-    CliInterruption(const CliInterruption&) = delete;
-    CliInterruption& operator=(const CliInterruption&) = delete;
 
     bool Happened() const { return m_Happened.load(std::memory_order_acquire); }
 
 private:
-    void Watch();
+    void Report();
 
-    std::function<void()> m_OnSignal;
+    const std::function<void()> m_OnSignal;
     std::atomic<bool> m_Happened{false};
-    std::thread m_Watcher;
+    TerminationSignals m_Signals; // last: it ends first, while the rest is still there
 };

@@ -1,4 +1,7 @@
 #pragma once
+// Layer support/: file access, text buffer, ini file, settings variables, path and text functions.
+// Uses system/, the platform's and the framework's public headers and the C++ standard library.
+//
 // Values in sections of an ini-style settings file, kept in memory and written back on every change.
 
 #include "support/c_TextBuffer.h"

@@ -1,4 +1,7 @@
 #pragma once
+// Layer system/, the lowest of the system code: trace, debug file, scheduler thread and callbacks.
+// Uses the platform's and the framework's public headers and the C++ standard library only.
+//
 // The one system object: trace facility, debug file, scheduler thread, serial port list and file access.
 
 #include "framework/CFile.h"

@@ -2,23 +2,15 @@
 // reader and answers every frame it yields, checking what the reader promises.
 #include "Burner.h"
 #include "FrameReader.h"
+#include "FuzzInput.h"
 
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/ResultCodes.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-    {
-        std::abort();
-    }
-}
-
 unsigned DeclaredLength(const std::vector<std::uint8_t>& bytes)
 {
     return bytes[FRAME_LENGTH_HIGH] * 256u + bytes[FRAME_LENGTH_LOW];

@@ -6,8 +6,8 @@
 #include "app/ConfigManagerDlg.h"
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
-#include "burner-sim/BurnerSim.h"
 #include "port/c_Port.h"
+#include "support/BurnerInFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
@@ -49,16 +49,6 @@ protected:
         SetProgramFolderOverride("");
     }
 
-    // The emulator with its chips as image files in the test's folder.
-    void StartBurner(BurnerSimConfig config = {})
-    {
-        config.MasterImage = m_Folder.File("master.bin");
-        config.CopyImage = m_Folder.File("copy.bin");
-        m_Sim = std::make_unique<BurnerSim>(config);
-        std::string error;
-        ASSERT_TRUE(m_Sim->Start(error)) << error;
-    }
-
     // The dialog's window, with the emulator's port in its port list, as the program offers it.
     void OpenWindow()
     {
@@ -66,7 +56,7 @@ protected:
         ASSERT_TRUE(m_Dialog->Create());
         m_Driver.emplace(m_Backend, m_Dialog->GetSafeHwnd());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Driver->Window()));
-        m_Dialog->m_ComboPort.AddString(m_Sim->PortName().c_str());
+        m_Dialog->m_ComboPort.AddString(m_Burner.PortName().c_str());
     }
 
     void CloseWindow()
@@ -79,7 +69,7 @@ protected:
     // Chooses the port, the type and the file, and the action by its radio button's indicator.
     void Choose(const QString& type, int radioId)
     {
-        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Sim->PortName())));
+        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Burner.PortName())));
         ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, type));
         m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(DataFile()));
         m_Driver->ClickRadioIndicator(radioId);
@@ -98,7 +88,7 @@ protected:
     TempDir m_Folder{"eprom-window"};
     ScopedEnvironment m_Environment;
     QtBackend m_Backend;
-    std::unique_ptr<BurnerSim> m_Sim;
+    BurnerInFolder m_Burner{m_Folder};
     std::unique_ptr<CConfigManagerDlg> m_Dialog;
     std::optional<QtWindowDriver> m_Driver;
 };
@@ -107,7 +97,7 @@ TEST_F(WindowActionTest, ASaveStartedInTheWindowEndsWithItsResultAndStartEnabled
 {
     const std::string chip = RandomImage(2048, 1);
     ASSERT_TRUE(m_Folder.Write("master.bin", chip));
-    StartBurner();
+    ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
     EXPECT_EQ(m_Driver->Window()->windowTitle(), "Dravik Eprom Burner by Vantrix");
     EXPECT_FALSE(m_Driver->Window()->windowIcon().isNull());
@@ -128,7 +118,7 @@ TEST_F(WindowActionTest, ASaveStartedInTheWindowEndsWithItsResultAndStartEnabled
 TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerThread)
 {
     ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
-    StartBurner();
+    ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
     Choose(k27256, IDC_RADIO_MASTER_SAVE);
 
@@ -157,7 +147,7 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
     ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
     BurnerSimConfig slow;
     slow.Faults.Delay = std::chrono::milliseconds(100);
-    StartBurner(slow);
+    ASSERT_TRUE(m_Burner.Start(slow));
 
     // The dialog runs modally, as in the program; the user acts inside its modal loop.
     CConfigManagerDlg dialog;
@@ -166,7 +156,7 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
                        [&]
                        {
                            m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
-                           dialog.m_ComboPort.AddString(m_Sim->PortName().c_str());
+                           dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
                            Choose(k27256, IDC_RADIO_MASTER_SAVE);
                            m_Driver->ClickButton(IDC_BUTTON_ACTION);
                            ProcessEventsUntil([&] { return Status() == "Reading data  0%"; });
@@ -182,8 +172,7 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
     EXPECT_FALSE(m_Folder.Exists("image.bin"));
 
     // The scheduler thread is free: the next window's action runs.
-    m_Sim.reset();
-    StartBurner();
+    ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
     Choose(k27256, IDC_RADIO_BLANKCHECK);
     m_Driver->ClickButton(IDC_BUTTON_ACTION);

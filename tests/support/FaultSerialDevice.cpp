@@ -1,4 +1,5 @@
 #include "support/FaultSerialDevice.h"
+#include "support/UpperCase.h"
 
 #include "platform/Errors.h"
 #include "platform/posix/KernelObject.h"
@@ -9,7 +10,6 @@
 #include "platform/posix/serial/TransferTimeouts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -237,13 +237,6 @@ std::map<std::string, std::weak_ptr<FaultSerialLine>>& Registered()
     return *registered;
 }
 
-std::string Upper(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The handle of an opened fault line; the line itself outlives reopening.
 class FaultSerialHandle : public SerialPortObject
 {
@@ -440,7 +433,7 @@ namespace
 std::shared_ptr<FaultSerialLine> FindFaultSerialLine(const std::string& name)
 {
     std::lock_guard lock(registryMutex);
-    const auto found = Registered().find(Upper(name));
+    const auto found = Registered().find(UpperCase(name));
     return found == Registered().end() ? nullptr : found->second.lock();
 }
 
@@ -481,7 +474,7 @@ FaultSerialDevice::FaultSerialDevice(const std::string& name) : m_Line(std::make
 {
     std::lock_guard lock(registryMutex);
     auto& registered = Registered();
-    const std::string key = Upper(name);
+    const std::string key = UpperCase(name);
     if (registered.count(key) != 0)
         throw std::invalid_argument("a fault serial device of that name exists: " + name);
     registered[key] = m_Line;

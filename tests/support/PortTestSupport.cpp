@@ -1,5 +1,7 @@
 #include "support/PortTestSupport.h"
 
+#include "support/EventCounter.h"
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -41,36 +43,21 @@ class SchedulerBarrier
 public:
     SchedulerBarrier()
     {
-        m_Callback.Set(this, &SchedulerBarrier::OnEvent, "Barrier", CLASS_SYSTEM);
-        if (!g_System.CreateNewEvent(&m_Event) ||
-            !g_System.RegisterThreadEvent(m_Event, &m_Callback, CLASS_SYSTEM, "Barrier"))
+        if (!g_System.CreateNewEvent(&m_Counter.Event) ||
+            !g_System.RegisterThreadEvent(m_Counter.Event, &m_Counter.Callback, CLASS_SYSTEM, "Barrier"))
             throw std::runtime_error("the scheduler barrier cannot be registered");
     }
 
     void Pass()
     {
-        std::unique_lock lock(m_Mutex);
-        const unsigned passes = m_Passes;
-        g_System.SetEventState(m_Event, true);
-        if (!m_Changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_Passes != passes; }))
+        const int calls = m_Counter.Calls();
+        g_System.SetEventState(m_Counter.Event, true);
+        if (!m_Counter.WaitForCalls(calls + 1))
             throw std::runtime_error("the scheduler did not serve the barrier");
     }
 
 private:
-    bool OnEvent(int, INT_PTR)
-    {
-        g_System.SetEventState(m_Event, false);
-        std::lock_guard lock(m_Mutex);
-        ++m_Passes;
-        m_Changed.notify_all();
-        return true;
-    }
-
-    c_Callback<SchedulerBarrier> m_Callback;
-    HANDLE m_Event = nullptr;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    unsigned m_Passes = 0;
+    EventCounter m_Counter{"Barrier", CLASS_SYSTEM};
 };
 } // namespace
 

@@ -10,25 +10,14 @@
 
 PseudoTerminal::PseudoTerminal()
 {
-    m_Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_Master < 0 || grantpt(m_Master) != 0 || unlockpt(m_Master) != 0)
-    {
-        HangUp();
+    m_Master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!m_Master.IsValid() || grantpt(m_Master.Get()) != 0 || unlockpt(m_Master.Get()) != 0)
         throw std::runtime_error("no pseudo-terminal available");
-    }
     char name[128];
-    if (ptsname_r(m_Master, name, sizeof name) != 0)
-    {
-        HangUp();
+    if (ptsname_r(m_Master.Get(), name, sizeof name) != 0)
         throw std::runtime_error("pseudo-terminal without a slave name");
-    }
     m_SlavePath = name;
-    fcntl(m_Master, F_SETFL, fcntl(m_Master, F_GETFL) | O_NONBLOCK);
-}
-
-PseudoTerminal::~PseudoTerminal()
-{
-    HangUp();
+    fcntl(m_Master.Get(), F_SETFL, fcntl(m_Master.Get(), F_GETFL) | O_NONBLOCK);
 }
 
 std::string PseudoTerminal::SlaveName() const
@@ -43,7 +32,7 @@ bool PseudoTerminal::Send(const std::string& bytes) const
     std::size_t sent = 0;
     while (sent < bytes.size())
     {
-        const ssize_t n = write(m_Master, bytes.data() + sent, bytes.size() - sent);
+        const ssize_t n = write(m_Master.Get(), bytes.data() + sent, bytes.size() - sent);
         if (n > 0)
         {
             sent += static_cast<std::size_t>(n);
@@ -53,7 +42,7 @@ bool PseudoTerminal::Send(const std::string& bytes) const
             continue;
         if (n < 0 && errno == EAGAIN)
         {
-            pollfd descriptor{m_Master, POLLOUT, 0};
+            pollfd descriptor{m_Master.Get(), POLLOUT, 0};
             if (poll(&descriptor, 1, 5000) > 0)
                 continue;
         }
@@ -75,7 +64,7 @@ std::string PseudoTerminal::Receive(std::size_t count, int timeoutMs) const
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
-        pollfd descriptor{m_Master, POLLIN, 0};
+        pollfd descriptor{m_Master.Get(), POLLIN, 0};
         if (poll(&descriptor, 1, static_cast<int>(left.count())) <= 0 || (descriptor.revents & POLLIN) == 0)
             break;
     }
@@ -88,7 +77,7 @@ std::string PseudoTerminal::ReceiveAvailable() const
     char buffer[4096];
     for (;;)
     {
-        const ssize_t n = read(m_Master, buffer, sizeof buffer);
+        const ssize_t n = read(m_Master.Get(), buffer, sizeof buffer);
         if (n > 0)
             received.append(buffer, static_cast<std::size_t>(n));
         else if (!(n < 0 && errno == EINTR))
@@ -99,13 +88,11 @@ std::string PseudoTerminal::ReceiveAvailable() const
 termios PseudoTerminal::SlaveSettings() const
 {
     termios settings{};
-    tcgetattr(m_Master, &settings);
+    tcgetattr(m_Master.Get(), &settings);
     return settings;
 }
 
 void PseudoTerminal::HangUp()
 {
-    if (m_Master >= 0)
-        close(m_Master);
-    m_Master = -1;
+    m_Master.Reset();
 }

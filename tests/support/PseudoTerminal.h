@@ -2,6 +2,8 @@
 // A pseudo-terminal pair for the life of a test: the test holds the master side and plays the
 // peer on the line; the code under test opens the slave side as its serial device.
 
+#include "platform/posix/UniqueDescriptor.h"
+
 #include <string>
 #include <termios.h>
 
@@ -10,7 +12,6 @@ class PseudoTerminal
 public:
     // Opens a new pair; throws std::runtime_error when the system has none to give.
     PseudoTerminal();
-    ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
@@ -18,7 +19,7 @@ public:
     const std::string& SlavePath() const { return m_SlavePath; }
     // The slave's name below /dev (pts/3), as a port name for "\\.\NAME".
     std::string SlaveName() const;
-    int MasterDescriptor() const { return m_Master; }
+    int MasterDescriptor() const { return m_Master.Get(); }
 
     // Sends bytes to the slave side; false when not all of them could be written.
     bool Send(const std::string& bytes) const;
@@ -32,10 +33,10 @@ public:
     // and the flow-control flags the slave set; it forces CS8 and no parity).
     termios SlaveSettings() const;
 
-    // Closes the master: the slave side sees a hang-up. Idempotent; the destructor does it too.
+    // Closes the master now: the slave side sees a hang-up. Idempotent; the end of the pair does it too.
     void HangUp();
 
 private:
-    int m_Master = -1;
+    UniqueDescriptor m_Master;
     std::string m_SlavePath;
 };

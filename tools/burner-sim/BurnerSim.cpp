@@ -26,13 +26,13 @@ bool BurnerSim::Start(std::string& error)
     {
         return false;
     }
-    m_StopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_StopEvent < 0)
+    m_StopEvent.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_StopEvent.IsValid())
     {
         error = "cannot create the stop event";
         return false;
     }
-    m_Thread = std::thread([this] { Serve(m_StopEvent); });
+    m_Thread = std::thread([this] { Serve(m_StopEvent.Get()); });
     return true;
 }
 
@@ -41,14 +41,10 @@ void BurnerSim::Stop()
     if (m_Thread.joinable())
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(m_StopEvent, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(m_StopEvent.Get(), &one, sizeof one);
         m_Thread.join();
     }
-    if (m_StopEvent >= 0)
-    {
-        ::close(m_StopEvent);
-        m_StopEvent = -1;
-    }
+    m_StopEvent.Reset();
     m_Line.HangUp();
 }
 

@@ -4,6 +4,8 @@
 #include "SerialLine.h"
 #include "SimConfig.h"
 
+#include "platform/posix/UniqueDescriptor.h"
+
 #include <string>
 #include <thread>
 
@@ -50,6 +52,6 @@ private:
     const BurnerSimConfig m_Config;
     Burner m_Burner;
     SerialLine m_Line;
-    int m_StopEvent = -1;
+    UniqueDescriptor m_StopEvent;
     std::thread m_Thread;
 };

@@ -1,5 +1,7 @@
 #include "ChipSocket.h"
 
+#include "platform/posix/UniqueDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -60,8 +62,8 @@ bool ChipSocket::Load(std::string& error)
     {
         return true;
     }
-    const int fd = ::open(m_ImagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueDescriptor image(::open(m_ImagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!image.IsValid())
     {
         if (errno == ENOENT)
         {
@@ -74,7 +76,7 @@ bool ChipSocket::Load(std::string& error)
     std::size_t filled = 0;
     while (filled < cells.size())
     {
-        const ssize_t got = ::read(fd, cells.data() + filled, cells.size() - filled);
+        const ssize_t got = ::read(image.Get(), cells.data() + filled, cells.size() - filled);
         if (got < 0 && errno == EINTR)
         {
             continue;
@@ -82,7 +84,6 @@ bool ChipSocket::Load(std::string& error)
         if (got < 0)
         {
             error = ErrnoText("cannot read", m_ImagePath);
-            ::close(fd);
             return false;
         }
         if (got == 0)
@@ -91,7 +92,6 @@ bool ChipSocket::Load(std::string& error)
         }
         filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     if (filled > MAX_IMAGE_SIZE)
     {
         error =
@@ -145,15 +145,15 @@ bool ChipSocket::Save(std::string& error) const
         return true;
     }
     std::string temporary = m_ImagePath + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    UniqueDescriptor file(::mkstemp(temporary.data()));
+    if (!file.IsValid())
     {
         error = ErrnoText("cannot create a file beside", m_ImagePath);
         return false;
     }
-    const bool written = ::fchmod(fd, ModeFor(m_ImagePath)) == 0 &&
-                         WriteAll(fd, m_Cells.data(), m_Cells.size()) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
+    const bool written = ::fchmod(file.Get(), ModeFor(m_ImagePath)) == 0 &&
+                         WriteAll(file.Get(), m_Cells.data(), m_Cells.size()) && ::fsync(file.Get()) == 0;
+    const bool closed = file.Close();
     if (!written || !closed || ::rename(temporary.c_str(), m_ImagePath.c_str()) != 0)
     {
         error = ErrnoText("cannot write", m_ImagePath);

@@ -20,15 +20,6 @@ std::string ErrnoText(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
 }
-
-void CloseFd(int& fd)
-{
-    if (fd >= 0)
-    {
-        ::close(fd);
-        fd = -1;
-    }
-}
 } // namespace
 
 SerialLine::~SerialLine()
@@ -50,45 +41,45 @@ bool SerialLine::Open(const LineSettings& settings, std::string& error)
 
 bool SerialLine::OpenPseudoTerminal(std::string& error)
 {
-    m_Fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_Fd < 0 || ::grantpt(m_Fd) != 0 || ::unlockpt(m_Fd) != 0)
+    m_Fd.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_Fd.IsValid() || ::grantpt(m_Fd.Get()) != 0 || ::unlockpt(m_Fd.Get()) != 0)
     {
         error = ErrnoText("cannot create a pseudo-terminal");
         return false;
     }
     char name[PATH_MAX];
-    if (::ptsname_r(m_Fd, name, sizeof name) != 0)
+    if (::ptsname_r(m_Fd.Get(), name, sizeof name) != 0)
     {
         error = ErrnoText("cannot name the pseudo-terminal");
         return false;
     }
     m_Name = name;
-    m_Slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_Slave < 0)
+    m_Slave.Reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!m_Slave.IsValid())
     {
         error = ErrnoText("cannot open " + m_Name);
         return false;
     }
-    m_Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_Watch < 0 || ::inotify_add_watch(m_Watch, name, IN_OPEN | IN_CLOSE) < 0)
+    m_Watch.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_Watch.IsValid() || ::inotify_add_watch(m_Watch.Get(), name, IN_OPEN | IN_CLOSE) < 0)
     {
         error = ErrnoText("cannot watch " + m_Name);
         return false;
     }
     // The slave carries the line discipline: raw, so that nothing is echoed or translated.
-    return ApplyLineSettings(m_Slave, m_Settings, error);
+    return ApplyLineSettings(m_Slave.Get(), m_Settings, error);
 }
 
 bool SerialLine::OpenDevice(std::string& error)
 {
     m_Name = m_Settings.Device;
-    m_Fd = ::open(m_Name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_Fd < 0)
+    m_Fd.Reset(::open(m_Name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_Fd.IsValid())
     {
         error = ErrnoText("cannot open " + m_Name);
         return false;
     }
-    return ApplyLineSettings(m_Fd, m_Settings, error);
+    return ApplyLineSettings(m_Fd.Get(), m_Settings, error);
 }
 
 void SerialLine::OnWatchEvents()
@@ -96,7 +87,7 @@ void SerialLine::OnWatchEvents()
     alignas(inotify_event) char buffer[4096];
     for (;;)
     {
-        const ssize_t got = ::read(m_Watch, buffer, sizeof buffer);
+        const ssize_t got = ::read(m_Watch.Get(), buffer, sizeof buffer);
         if (got <= 0)
         {
             return;
@@ -113,8 +104,8 @@ void SerialLine::OnWatchEvents()
                 m_HostOpens = std::max(0, m_HostOpens - 1);
                 if (m_HostOpens == 0)
                 {
-                    ::ioctl(m_Slave, TIOCNXCL);
-                    ::tcflush(m_Slave, TCIFLUSH);
+                    ::ioctl(m_Slave.Get(), TIOCNXCL);
+                    ::tcflush(m_Slave.Get(), TCIFLUSH);
                 }
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -124,7 +115,7 @@ void SerialLine::OnWatchEvents()
 
 bool SerialLine::HostListening()
 {
-    if (m_Watch < 0)
+    if (!m_Watch.IsValid())
     {
         return true;
     }
@@ -136,7 +127,7 @@ long SerialLine::Read(std::span<std::uint8_t> buffer)
 {
     for (;;)
     {
-        const ssize_t got = ::read(m_Fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(m_Fd.Get(), buffer.data(), buffer.size());
         if (got > 0)
         {
             return got;
@@ -197,7 +188,7 @@ WaitResult SerialLine::WriteNow(std::span<const std::uint8_t> bytes, int stopFd)
 {
     while (!bytes.empty())
     {
-        const ssize_t written = ::write(m_Fd, bytes.data(), bytes.size());
+        const ssize_t written = ::write(m_Fd.Get(), bytes.data(), bytes.size());
         if (written > 0)
         {
             bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -212,7 +203,8 @@ WaitResult SerialLine::WriteNow(std::span<const std::uint8_t> bytes, int stopFd)
             return WaitResult::Failed;
         }
         // The host does not read: wait until it does.
-        if (const WaitResult room = WaitFor(m_Fd, POLLOUT, stopFd, std::nullopt); room != WaitResult::Ready)
+        if (const WaitResult room = WaitFor(m_Fd.Get(), POLLOUT, stopFd, std::nullopt);
+            room != WaitResult::Ready)
         {
             return room;
         }
@@ -222,14 +214,14 @@ WaitResult SerialLine::WriteNow(std::span<const std::uint8_t> bytes, int stopFd)
 
 void SerialLine::HangUp()
 {
-    if (m_Slave < 0 && m_Fd >= 0)
+    if (!m_Slave.IsValid() && m_Fd.IsValid())
     {
         // A device: dropping the speed to 0 drops DTR, the modem's way of hanging up.
         termios line{};
-        if (::tcgetattr(m_Fd, &line) == 0)
+        if (::tcgetattr(m_Fd.Get(), &line) == 0)
         {
             ::cfsetospeed(&line, B0);
-            ::tcsetattr(m_Fd, TCSANOW, &line);
+            ::tcsetattr(m_Fd.Get(), TCSANOW, &line);
         }
     }
     Close();
@@ -237,7 +229,7 @@ void SerialLine::HangUp()
 
 void SerialLine::Close()
 {
-    CloseFd(m_Watch);
-    CloseFd(m_Slave);
-    CloseFd(m_Fd);
+    m_Watch.Reset();
+    m_Slave.Reset();
+    m_Fd.Reset();
 }

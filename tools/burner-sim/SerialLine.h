@@ -3,6 +3,8 @@
 #include "SimConfig.h"
 #include "Wait.h"
 
+#include "platform/posix/UniqueDescriptor.h"
+
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -26,8 +28,8 @@ public:
     bool Open(const LineSettings& settings, std::string& error);
     const std::string& Name() const { return m_Name; }
 
-    int Fd() const { return m_Fd; }
-    int WatchFd() const { return m_Watch; }
+    int Fd() const { return m_Fd.Get(); }
+    int WatchFd() const { return m_Watch.Get(); }
     void OnWatchEvents();
     // Whether the host has the line open: a pseudo-terminal's answers nobody will read are lost,
     // as on a real line. A device is always taken as listened to.
@@ -55,9 +57,9 @@ private:
     LineSettings m_Settings;
     std::chrono::nanoseconds m_CharacterTime{};
     std::string m_Name;
-    int m_Fd = -1;    // pty master or the device
-    int m_Slave = -1; // our own hold on the pty slave
-    int m_Watch = -1; // inotify on the pty slave
+    UniqueDescriptor m_Fd;    // pty master or the device
+    UniqueDescriptor m_Slave; // our own hold on the pty slave
+    UniqueDescriptor m_Watch; // inotify on the pty slave
     int m_HostOpens = 0;
     Clock::time_point m_InputFree{};
     Clock::time_point m_OutputFree{};

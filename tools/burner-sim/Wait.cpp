@@ -1,5 +1,7 @@
 #include "Wait.h"
 
+#include "platform/posix/Timespec.h"
+
 #include <cerrno>
 #include <poll.h>
 
@@ -13,11 +15,7 @@ WaitResult WaitFor(int fd, short events, int stopFd,
         timespec* limit = nullptr;
         if (deadline)
         {
-            const auto left =
-                std::max(*deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
-            const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timeout = {static_cast<time_t>(nanoseconds / 1'000'000'000),
-                       static_cast<long>(nanoseconds % 1'000'000'000)};
+            timeout = TimespecFor(*deadline - std::chrono::steady_clock::now());
             limit = &timeout;
         }
         const int ready = ::ppoll(fds, fd >= 0 ? 2 : 1, limit, nullptr);

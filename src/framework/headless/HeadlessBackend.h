@@ -1,4 +1,6 @@
 #pragma once
+// Backend framework/headless/: the framework and the C++ standard library only.
+//
 // In-memory window backend for the command-line program and the tests. Its controls hold their
 // state in memory; a program or a test drives them as a user would and reads what they show.
 //

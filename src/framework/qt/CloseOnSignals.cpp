@@ -2,63 +2,27 @@
 
 #include "framework/qt/GuiThread.h"
 
+#include <QMetaObject>
 #include <QWidget>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace
-{
-// The handler may run on any thread; it only writes to a pipe that the GUI thread watches.
-int signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-void Handle(void (*handler)(int))
-{
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-} // namespace
-
 CloseOnSignals::CloseOnSignals(QtBackend& backend, std::function<HWND()> mainWindow)
-    : m_Backend(backend), m_MainWindow(std::move(mainWindow))
+    : m_Backend(backend), m_MainWindow(std::move(mainWindow)),
+      m_Signals([this] { PostClose(); }, TerminationSignals::Repeat::Reported)
 {
     AssertGuiThread("CloseOnSignals");
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    m_Notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(m_Notifier.get(), &QSocketNotifier::activated, m_Notifier.get(),
-                     [this] { CloseMainWindow(); });
-    Handle(OnTerminationSignal);
 }
 
-CloseOnSignals::~CloseOnSignals()
+// On the platform's signal thread: the window is the GUI thread's.
+void CloseOnSignals::PostClose()
 {
-    if (!m_Notifier)
-        return;
-    Handle(SIG_DFL);
-    m_Notifier.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    if (!m_ClosePosted.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(
+            m_Receiver.get(), [this] { CloseMainWindow(); }, Qt::QueuedConnection);
 }
 
 void CloseOnSignals::CloseMainWindow()
 {
-    char bytes[16];
-    while (::read(signalPipe[0], bytes, sizeof bytes) > 0)
-    {
-    }
+    m_ClosePosted.store(false, std::memory_order_release);
     if (QWidget* window = m_Backend.WidgetOf(m_MainWindow()))
         window->close();
 }

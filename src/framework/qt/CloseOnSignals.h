@@ -3,9 +3,11 @@
 // as it always ends: a running action is ended first and the settings are saved.
 
 #include "framework/qt/QtBackend.h"
+#include "platform/TerminationSignals.h"
 
-#include <QSocketNotifier>
+#include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -16,14 +18,19 @@ class CloseOnSignals
 {
 public:
     CloseOnSignals(QtBackend& backend, std::function<HWND()> mainWindow);
-    ~CloseOnSignals();
     CloseOnSignals(const CloseOnSignals&) = delete;
     CloseOnSignals& operator=(const CloseOnSignals&) = delete;
 
 private:
+    void PostClose();
     void CloseMainWindow();
 
     QtBackend& m_Backend;
     std::function<HWND()> m_MainWindow;
-    std::unique_ptr<QSocketNotifier> m_Notifier;
+    // Signals that come before the GUI thread got to the close they posted close once.
+    std::atomic<bool> m_ClosePosted{false};
+    // The posted closes run in this object's name: once it is gone, Qt drops those not run yet.
+    std::unique_ptr<QObject> m_Receiver = std::make_unique<QObject>();
+    // Last: it ends first, and its thread posts nothing afterwards.
+    TerminationSignals m_Signals;
 };

@@ -1,4 +1,7 @@
 #pragma once
+// Backend framework/qt/ (target eprom_qt): the framework, the platform's public headers and Qt 6
+// Widgets. Only the window program and its suites link it.
+//
 // The window backend on Qt 6 Widgets. Made on the GUI thread after the QApplication; it must
 // outlive every dialog it creates and every call into it.
 //

@@ -5,6 +5,7 @@
 #include "platform/Handles.h"
 #include "platform/posix/ErrnoErrors.h"
 #include "platform/posix/KernelObject.h"
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/DiskFile.h"
 #include "platform/posix/files/RenameNoReplace.h"
 #include "platform/posix/files/ShareTable.h"
@@ -109,8 +110,8 @@ HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD dispositio
         return INVALID_HANDLE_VALUE;
     }
 
-    const int descriptor = open(path, OpenFlagsFor(access, disposition), 0666);
-    if (descriptor < 0)
+    UniqueDescriptor file(open(path, OpenFlagsFor(access, disposition), 0666));
+    if (!file.IsValid())
     {
         if (errno == ENOENT)
             SetLastErrorForMissing(path);
@@ -118,6 +119,7 @@ HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD dispositio
             SetLastErrorFromErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
+    const int descriptor = file.Get();
     struct stat status
     {
     };
@@ -125,7 +127,6 @@ HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD dispositio
     // The non-blocking open kept a FIFO from hanging the caller; it is no disk file either.
     if (!S_ISREG(status.st_mode))
     {
-        close(descriptor);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -134,7 +135,6 @@ HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD dispositio
     const ShareTable::Holder holder{IdentityOf(status), access & READ_WRITE, shareMode};
     if (!Shares().Enter(holder))
     {
-        close(descriptor);
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
@@ -143,11 +143,10 @@ HANDLE OpenDiskFile(LPCSTR path, DWORD access, DWORD shareMode, DWORD dispositio
     {
         const int error = errno;
         Shares().Leave(holder);
-        close(descriptor);
         SetLastErrorFromErrno(error);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = InsertHandle(std::make_shared<DiskFile>(descriptor, holder));
+    HANDLE handle = InsertHandle(std::make_shared<DiskFile>(std::move(file), holder));
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
@@ -180,12 +179,9 @@ BOOL Renamed(int result, LPCSTR target, bool writeThrough)
     }
     if (writeThrough)
     {
-        const int descriptor = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0)
-        {
-            fsync(descriptor);
-            close(descriptor);
-        }
+        const UniqueDescriptor folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.IsValid())
+            fsync(folder.Get());
     }
     return TRUE;
 }

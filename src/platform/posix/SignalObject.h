@@ -2,6 +2,7 @@
 // The layer's waitable building block.
 
 #include "platform/posix/KernelObject.h"
+#include "platform/posix/UniqueDescriptor.h"
 
 // An object that becomes signalled for good when Signal() is called (the layer's own building block:
 // events and thread ends use it).
@@ -9,12 +10,11 @@ class SignalObject : public KernelObject
 {
 public:
     SignalObject();
-    ~SignalObject() override;
-    int WaitDescriptor() const override { return m_Descriptor; }
+    int WaitDescriptor() const override { return m_Descriptor.Get(); }
     bool Signal();
     bool Unsignal();
-    bool IsValid() const { return m_Descriptor >= 0; }
+    bool IsValid() const { return m_Descriptor.IsValid(); }
 
 private:
-    int m_Descriptor;
+    UniqueDescriptor m_Descriptor;
 };

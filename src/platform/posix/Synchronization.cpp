@@ -15,23 +15,17 @@
 
 SignalObject::SignalObject() : m_Descriptor(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-SignalObject::~SignalObject()
-{
-    if (m_Descriptor >= 0)
-        close(m_Descriptor);
-}
-
 bool SignalObject::Signal()
 {
     const std::uint64_t one = 1;
-    return write(m_Descriptor, &one, sizeof one) == sizeof one;
+    return write(m_Descriptor.Get(), &one, sizeof one) == sizeof one;
 }
 
 bool SignalObject::Unsignal()
 {
     std::uint64_t value;
     // The counter is 0 already when the read would block: that is a reset event too.
-    return read(m_Descriptor, &value, sizeof value) == sizeof value || errno == EAGAIN;
+    return read(m_Descriptor.Get(), &value, sizeof value) == sizeof value || errno == EAGAIN;
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR)

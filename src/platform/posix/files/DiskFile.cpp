@@ -13,10 +13,9 @@ DiskFile::~DiskFile()
 
 void DiskFile::Close()
 {
-    if (m_Descriptor >= 0)
+    if (m_Descriptor.IsValid())
     {
-        close(m_Descriptor);
-        m_Descriptor = -1;
+        m_Descriptor.Reset();
         Shares().Leave(m_Holder);
     }
 }
@@ -25,14 +24,14 @@ BOOL DiskFile::Read(void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapp
 {
     return Transfer(GENERIC_READ, count, done, overlapped,
                     [&](DWORD moved, DWORD left)
-                    { return read(m_Descriptor, static_cast<char*>(buffer) + moved, left); });
+                    { return read(m_Descriptor.Get(), static_cast<char*>(buffer) + moved, left); });
 }
 
 BOOL DiskFile::Write(const void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped)
 {
     return Transfer(GENERIC_WRITE, count, done, overlapped,
                     [&](DWORD moved, DWORD left)
-                    { return write(m_Descriptor, static_cast<const char*>(buffer) + moved, left); });
+                    { return write(m_Descriptor.Get(), static_cast<const char*>(buffer) + moved, left); });
 }
 
 // Moves bytes until count, or until a read reaches the end of the file. A write that moves

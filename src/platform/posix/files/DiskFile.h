@@ -3,13 +3,17 @@
 
 #include "platform/Handles.h"
 #include "platform/posix/KernelObject.h"
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/ShareTable.h"
 
 class DiskFile : public KernelObject
 {
 public:
     // Takes the descriptor over; the holder is already entered in the share table.
-    DiskFile(int descriptor, const ShareTable::Holder& holder) : m_Descriptor(descriptor), m_Holder(holder) {}
+    DiskFile(UniqueDescriptor descriptor, const ShareTable::Holder& holder)
+        : m_Descriptor(std::move(descriptor)), m_Holder(holder)
+    {
+    }
     ~DiskFile() override;
 
     void Close() override;
@@ -18,12 +22,12 @@ public:
     // Writes all bytes or fails with *done telling how many were written. overlapped must be null.
     BOOL Write(const void* buffer, DWORD count, DWORD* done, OVERLAPPED* overlapped) override;
 
-    int Descriptor() const { return m_Descriptor; }
+    int Descriptor() const { return m_Descriptor.Get(); }
 
 private:
     template <class Step>
     BOOL Transfer(DWORD neededAccess, DWORD count, DWORD* done, OVERLAPPED* overlapped, Step step);
 
-    int m_Descriptor;
+    UniqueDescriptor m_Descriptor;
     ShareTable::Holder m_Holder;
 };

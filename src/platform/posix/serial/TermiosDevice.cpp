@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 #include "platform/posix/ErrnoErrors.h"
+#include "platform/posix/Timespec.h"
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/BitRate.h"
 #include "platform/posix/serial/OverlappedCompletion.h"
 #include "platform/posix/serial/TermiosSettings.h"
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -119,20 +120,6 @@ int ModemWakeSignal()
     return signal;
 }
 
-std::mutex computedMutex;
-std::map<std::string, termios>& ComputedByPath()
-{
-    static auto* computed = new std::map<std::string, termios>;
-    return *computed;
-}
-
-timespec ToTimespec(SerialClock::duration duration)
-{
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
-    const auto positive = std::max<std::int64_t>(nanoseconds, 0);
-    return timespec{static_cast<time_t>(positive / 1000000000), static_cast<long>(positive % 1000000000)};
-}
-
 BOOL Fail(DWORD error)
 {
     SetLastError(error);
@@ -188,29 +175,30 @@ void SetModemOutputs(int descriptor, const DCB& state)
     ioctl(descriptor, state.fRtsControl == RTS_CONTROL_DISABLE ? TIOCMBIC : TIOCMBIS, &rts);
 }
 
-// Opens, locks and makes raw the terminal at path, keeping in found the settings it had; -1 with
-// the last error set when it cannot.
-int OpenTerminal(const std::string& path, termios& found, termios& raw)
+// Opens, locks and makes raw the terminal at path, keeping in found the settings it had; an empty
+// descriptor with the last error set when it cannot.
+UniqueDescriptor OpenTerminal(const std::string& path, termios& found, termios& raw)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode) || !IsTerminalDevice(status.st_rdev))
     {
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return -1;
+        return {};
     }
     // Refused as a port in use: the user's terminal is never opened as a line.
     if (IsProgramsOwnTerminal(status.st_rdev))
     {
         SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
+        return {};
     }
-    const int descriptor = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
+    UniqueDescriptor terminal(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!terminal.IsValid())
     {
         // EBUSY: another holder set TIOCEXCL.
         SetLastError(errno == EBUSY ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return -1;
+        return {};
     }
+    const int descriptor = terminal.Get();
     termios current{};
     DWORD error = ERROR_SUCCESS;
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0)
@@ -223,12 +211,11 @@ int OpenTerminal(const std::string& path, termios& found, termios& raw)
         error = ErrorFromErrno(errno);
     if (error != ERROR_SUCCESS)
     {
-        close(descriptor);
         SetLastError(error);
-        return -1;
+        return {};
     }
     ioctl(descriptor, TIOCEXCL);
-    return descriptor;
+    return terminal;
 }
 } // namespace
 
@@ -236,26 +223,26 @@ std::shared_ptr<TermiosDevice> TermiosDevice::Open(const std::string& path, DWOR
 {
     termios found{};
     termios raw{};
-    const int descriptor = OpenTerminal(path, found, raw);
-    if (descriptor < 0)
+    UniqueDescriptor terminal = OpenTerminal(path, found, raw);
+    if (!terminal.IsValid())
         return nullptr;
-    const int control = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (control < 0)
+    UniqueDescriptor control(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!control.IsValid())
     {
         SetLastErrorFromErrno(errno);
-        close(descriptor);
         return nullptr;
     }
-    std::shared_ptr<TermiosDevice> device(new TermiosDevice(descriptor, control, path, access, found));
+    std::shared_ptr<TermiosDevice> device(
+        new TermiosDevice(std::move(terminal), std::move(control), access, found));
     device->Start(raw);
     return device;
 }
 
 void TermiosDevice::Start(const termios& raw)
 {
-    m_State = StateFromTermios(raw, ReadBitRate(m_Descriptor));
+    m_State = StateFromTermios(raw, ReadBitRate(m_Descriptor.Get()));
     m_Computed = raw;
-    m_Line = SampleLine(m_Descriptor);
+    m_Line = SampleLine(m_Descriptor.Get());
     m_TransferThread = std::thread([this] { RunTransfers(); });
     if (m_Line.ModemBits && !m_IsPseudoTerminal)
     {
@@ -265,10 +252,10 @@ void TermiosDevice::Start(const termios& raw)
     }
 }
 
-TermiosDevice::TermiosDevice(int descriptor, int control, std::string path, DWORD access,
+TermiosDevice::TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, DWORD access,
                              const termios& found)
-    : m_Descriptor(descriptor), m_Control(control), m_Path(std::move(path)), m_Access(access),
-      m_IsPseudoTerminal(IsPseudoTerminal(descriptor)), m_Found(found)
+    : m_Descriptor(std::move(descriptor)), m_Control(std::move(control)), m_Access(access),
+      m_IsPseudoTerminal(IsPseudoTerminal(m_Descriptor.Get())), m_Found(found)
 {
 }
 
@@ -296,17 +283,20 @@ void TermiosDevice::Close()
     StopModemWatch();
     // The next user of the tty finds it as this one did: a terminal left raw at another speed
     // would not echo or take a line any more.
-    tcsetattr(m_Descriptor, TCSANOW, &m_Found);
+    tcsetattr(m_Descriptor.Get(), TCSANOW, &m_Found);
+    // Under the lock: a call that is still inside the device finds the descriptors gone (EBADF),
+    // not a number the system may already have given to another open.
+    std::lock_guard lock(m_Mutex);
     // TIOCEXCL stays on the tty after the last close of a pseudo-terminal slave; leave it free.
-    ioctl(m_Descriptor, TIOCNXCL);
-    close(m_Descriptor);
-    close(m_Control);
+    ioctl(m_Descriptor.Get(), TIOCNXCL);
+    m_Descriptor.Reset();
+    m_Control.Reset();
 }
 
 void TermiosDevice::Wake()
 {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(m_Control, &one, sizeof one);
+    [[maybe_unused]] const auto written = write(m_Control.Get(), &one, sizeof one);
 }
 
 // ---- Reads and writes ----
@@ -412,7 +402,7 @@ bool TermiosDevice::ServiceReads(SerialClock::time_point now, bool& movedAny)
         bool moved = false;
         while (read.Done < read.Count)
         {
-            const ssize_t n = ::read(m_Descriptor, read.Buffer + read.Done, read.Count - read.Done);
+            const ssize_t n = ::read(m_Descriptor.Get(), read.Buffer + read.Done, read.Count - read.Done);
             if (n > 0)
             {
                 read.Done += static_cast<DWORD>(n);
@@ -452,7 +442,8 @@ bool TermiosDevice::ServiceWrites(SerialClock::time_point now)
         Transfer& write = m_Writes.front();
         while (write.Done < write.Count)
         {
-            const ssize_t n = ::write(m_Descriptor, write.Buffer + write.Done, write.Count - write.Done);
+            const ssize_t n =
+                ::write(m_Descriptor.Get(), write.Buffer + write.Done, write.Count - write.Done);
             if (n > 0)
             {
                 write.Done += static_cast<DWORD>(n);
@@ -519,18 +510,18 @@ void TermiosDevice::RunTransfers()
         // The descriptor is watched only while something waits on it: a hung-up tty reports
         // POLLHUP for good, which must not keep this thread spinning.
         const bool watch = m_GoneError == ERROR_SUCCESS && (!m_Reads.empty() || !m_Writes.empty() || m_Wait);
-        pollfd descriptors[2] = {{m_Control, POLLIN, 0},
-                                 {watch ? m_Descriptor : -1, DescriptorEventsWanted(), 0}};
+        pollfd descriptors[2] = {{m_Control.Get(), POLLIN, 0},
+                                 {watch ? m_Descriptor.Get() : -1, DescriptorEventsWanted(), 0}};
         const auto deadline = NextDeadline();
         lock.unlock();
         timespec timeout{};
         if (deadline)
-            timeout = ToTimespec(*deadline - SerialClock::now());
+            timeout = TimespecFor(*deadline - SerialClock::now());
         const int ready = ppoll(descriptors, 2, deadline ? &timeout : nullptr, nullptr);
         if (ready > 0 && (descriptors[0].revents & POLLIN) != 0)
         {
             std::uint64_t wakes;
-            [[maybe_unused]] const auto n = ::read(m_Control, &wakes, sizeof wakes);
+            [[maybe_unused]] const auto n = ::read(m_Control.Get(), &wakes, sizeof wakes);
         }
         lock.lock();
         descriptorEvents = ready > 0 ? descriptors[1].revents : 0;
@@ -558,28 +549,26 @@ BOOL TermiosDevice::SetState(const DCB& state)
 BOOL TermiosDevice::ApplyState(const DCB& state)
 {
     termios previous{};
-    if (tcgetattr(m_Descriptor, &previous) != 0)
+    if (tcgetattr(m_Descriptor.Get(), &previous) != 0)
         return FailFromErrno();
-    const DWORD previousRate = ReadBitRate(m_Descriptor);
+    const DWORD previousRate = ReadBitRate(m_Descriptor.Get());
     const termios wanted = TermiosForState(state, previous);
-    if (!SetLine(m_Descriptor, wanted, state.BaudRate))
+    if (!SetLine(m_Descriptor.Get(), wanted, state.BaudRate))
     {
         const int error = errno;
-        RestoreLine(m_Descriptor, previous, previousRate);
+        RestoreLine(m_Descriptor.Get(), previous, previousRate);
         errno = error;
         return FailFromErrno();
     }
-    if (!DriverTook(m_Descriptor, m_IsPseudoTerminal, state, wanted))
+    if (!DriverTook(m_Descriptor.Get(), m_IsPseudoTerminal, state, wanted))
     {
-        RestoreLine(m_Descriptor, previous, previousRate);
+        RestoreLine(m_Descriptor.Get(), previous, previousRate);
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    SetModemOutputs(m_Descriptor, state);
+    SetModemOutputs(m_Descriptor.Get(), state);
     m_State = state;
     m_State.DCBlength = sizeof(DCB);
     m_Computed = wanted;
-    std::lock_guard computedLock(computedMutex);
-    ComputedByPath()[m_Path] = wanted;
     return TRUE;
 }
 
@@ -613,7 +602,7 @@ BOOL TermiosDevice::GetTimeouts(COMMTIMEOUTS& timeouts)
 
 void TermiosDevice::NoteLineChanges()
 {
-    const LineSample now = SampleLine(m_Descriptor);
+    const LineSample now = SampleLine(m_Descriptor.Get());
     const LineChanges changes = ChangesBetween(m_Line, now);
     m_Line = now;
     m_Events |= changes.Events;
@@ -677,7 +666,7 @@ void TermiosDevice::RunModemWatch()
     constexpr int lines = TIOCM_RNG | TIOCM_DSR | TIOCM_CD | TIOCM_CTS;
     while (!m_ModemStop.load(std::memory_order_acquire))
     {
-        const int result = ioctl(m_Descriptor, TIOCMIWAIT, lines);
+        const int result = ioctl(m_Descriptor.Get(), TIOCMIWAIT, lines);
         if (result != 0 && errno != EINTR)
             break; // no TIOCMIWAIT here, or the device went away
         std::lock_guard lock(m_Mutex);
@@ -711,8 +700,9 @@ void TermiosDevice::StopModemWatch()
 
 BOOL TermiosDevice::GetModemStatus(DWORD& status)
 {
+    std::lock_guard lock(m_Mutex);
     int bits = 0;
-    if (ioctl(m_Descriptor, TIOCMGET, &bits) == 0)
+    if (ioctl(m_Descriptor.Get(), TIOCMGET, &bits) == 0)
         status = ModemStatusOf(bits);
     else if (LacksModemLines(errno))
         status = 0;
@@ -733,7 +723,8 @@ BOOL TermiosDevice::ClearError(DWORD* errors, COMSTAT* status)
         return TRUE;
     int inQueue = 0;
     int outQueue = 0;
-    if (ioctl(m_Descriptor, TIOCINQ, &inQueue) != 0 || ioctl(m_Descriptor, TIOCOUTQ, &outQueue) != 0)
+    if (ioctl(m_Descriptor.Get(), TIOCINQ, &inQueue) != 0 ||
+        ioctl(m_Descriptor.Get(), TIOCOUTQ, &outQueue) != 0)
         return FailFromErrno();
     *status = COMSTAT{};
     status->cbInQue = static_cast<DWORD>(inQueue);
@@ -755,17 +746,7 @@ BOOL TermiosDevice::Purge(DWORD flags)
     const bool output = (flags & PURGE_TXCLEAR) != 0;
     if (!input && !output)
         return TRUE;
-    if (tcflush(m_Descriptor, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) != 0)
+    if (tcflush(m_Descriptor.Get(), input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) != 0)
         return FailFromErrno();
     return TRUE;
-}
-
-bool LastComputedTermios(const std::string& devicePath, termios& settings)
-{
-    std::lock_guard lock(computedMutex);
-    const auto found = ComputedByPath().find(devicePath);
-    if (found == ComputedByPath().end())
-        return false;
-    settings = found->second;
-    return true;
 }

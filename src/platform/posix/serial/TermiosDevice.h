@@ -7,6 +7,7 @@
 // close wakes it with a signal. All state is guarded by one mutex; the descriptor is only used
 // non-blocking while holding it, except by the TIOCMIWAIT thread.
 
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/LineState.h"
 #include "platform/posix/serial/SerialPortObject.h"
 #include "platform/posix/serial/TransferTimeouts.h"
@@ -64,7 +65,7 @@ private:
         DWORD* EventMask;
     };
 
-    TermiosDevice(int descriptor, int control, std::string path, DWORD access, const termios& found);
+    TermiosDevice(UniqueDescriptor descriptor, UniqueDescriptor control, DWORD access, const termios& found);
     void Start(const termios& raw);
 
     void RunTransfers();
@@ -88,9 +89,9 @@ private:
     BOOL ApplyState(const DCB& state);
     bool IsRefused(DWORD& error) const;
 
-    const int m_Descriptor;
-    const int m_Control;
-    const std::string m_Path;
+    // Closed by Close(), under the mutex.
+    UniqueDescriptor m_Descriptor;
+    UniqueDescriptor m_Control;
     const DWORD m_Access;
     const bool m_IsPseudoTerminal;
     const termios m_Found;
@@ -118,7 +119,3 @@ private:
     std::condition_variable m_ModemEnded;
     bool m_ModemRunning = false;
 };
-
-// The termios the layer computed when the device at path (as resolved, e.g. /dev/pts/3) was last
-// configured, for tests; false when it never was.
-bool LastComputedTermios(const std::string& devicePath, termios& settings);

@@ -1,5 +1,6 @@
 #include "platform/posix/shell/Trash.h"
 
+#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/RenameNoReplace.h"
 #include "platform/posix/shell/XdgFolders.h"
 
@@ -109,11 +110,11 @@ TrashResult ReserveTrashName(const std::string& trash, const std::string& name,
                              const std::string& originalPath)
 {
     const std::string record = RecordPath(trash, name);
-    const int descriptor = open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+    UniqueDescriptor file(open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!file.IsValid())
         return errno == EEXIST ? TrashResult::NameTaken : TrashResult::Failed;
-    const bool written = WriteAll(descriptor, TrashRecord(originalPath));
-    if (close(descriptor) != 0 || !written)
+    const bool written = WriteAll(file.Get(), TrashRecord(originalPath));
+    if (!file.Close() || !written)
     {
         unlink(record.c_str());
         return TrashResult::Failed;

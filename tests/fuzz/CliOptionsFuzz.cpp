@@ -1,0 +1,121 @@
+// eprom-burner-cli's command line: arbitrary arguments through the options parser. What it takes
+// must be what the options allow, and the options it returns, written out again as a command
+// line, must parse to the same options.
+//
+// Input: the arguments, separated by NULs (as they stand in argv).
+#include "burner/protocol/EpromTypes.h"
+#include "programs/main_cli_options.h"
+
+#include "FuzzInput.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+bool IsAction(const std::string& name)
+{
+    const auto actions = CliActions();
+    return std::any_of(actions.begin(), actions.end(),
+                       [&](const CliAction& action) { return name == action.Name; });
+}
+
+bool IsType(const std::string& name)
+{
+    return std::any_of(g_EpromTypes.begin(), g_EpromTypes.end(),
+                       [&](const EpromType& type) { return name == type.Name; });
+}
+
+// A rate as the port takes it: digits only.
+bool IsBitrate(const std::string& value)
+{
+    return !value.empty() &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsFormat(const std::string& name)
+{
+    return name == "raw" || name == "ihex" || name == "srec";
+}
+
+void CheckRun(const CliOptions& options)
+{
+    Require(IsAction(options.Action));
+    Require(!options.Bitrate || IsBitrate(*options.Bitrate));
+    Require(!options.Type || IsType(*options.Type));
+    Require(!options.Port || !options.Port->empty());
+    Require(!options.File || !options.File->empty());
+    Require(!options.Format || IsFormat(*options.Format));
+    Require(!options.Verify || IsBurnAction(options.Action));
+    Require(!options.DiffLimit || IsCompareAction(options.Action) || options.Verify);
+    Require(!(options.Simulate && options.Port));
+    Require(options.Simulate || options.SimulateFolder.empty());
+}
+
+// The same options as one canonical command line: every value inline, the action behind "--".
+std::vector<std::string> CommandLineOf(const CliOptions& options)
+{
+    std::vector<std::string> arguments;
+    const auto value = [&](const char* option, const std::optional<std::string>& text)
+    {
+        if (text)
+            arguments.push_back(std::string(option) + "=" + *text);
+    };
+    value("--port", options.Port);
+    value("--bitrate", options.Bitrate);
+    value("--type", options.Type);
+    value("--file", options.File);
+    value("--format", options.Format);
+    if (options.DiffLimit)
+        arguments.push_back("--diff=" + std::to_string(*options.DiffLimit));
+    for (const auto& [set, option] :
+         {std::pair{options.Verify, "--verify"}, std::pair{options.Checksum, "--checksum"},
+          std::pair{options.Pad, "--pad"}, std::pair{options.Quiet, "--quiet"}})
+        if (set)
+            arguments.emplace_back(option);
+    if (options.Debug)
+        arguments.emplace_back(*options.Debug ? "--debug" : "--no-debug");
+    if (options.Simulate)
+        arguments.push_back(options.SimulateFolder.empty() ? "--simulate"
+                                                           : "--simulate=" + options.SimulateFolder);
+    arguments.emplace_back("--");
+    arguments.push_back(options.Action);
+    return arguments;
+}
+
+bool SameOptions(const CliOptions& a, const CliOptions& b)
+{
+    return a.Kind == b.Kind && a.Port == b.Port && a.Bitrate == b.Bitrate && a.Type == b.Type &&
+           a.File == b.File && a.Debug == b.Debug && a.Simulate == b.Simulate &&
+           a.SimulateFolder == b.SimulateFolder && a.Action == b.Action && a.Message == b.Message &&
+           a.Format == b.Format && a.Verify == b.Verify && a.DiffLimit == b.DiffLimit &&
+           a.Checksum == b.Checksum && a.Pad == b.Pad && a.Quiet == b.Quiet;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::string_view> arguments =
+        size == 0 ? std::vector<std::string_view>{} : SplitAtNul({reinterpret_cast<const char*>(data), size});
+    const CliOptions options = ParseCliOptions(arguments);
+    switch (options.Kind)
+    {
+    case CliOptions::UsageError:
+        Require(!options.Message.empty());
+        return 0;
+    case CliOptions::Help:
+    case CliOptions::Version:
+    case CliOptions::ListPorts:
+        return 0;
+    case CliOptions::Run:
+        break;
+    }
+    CheckRun(options);
+    const std::vector<std::string> again = CommandLineOf(options);
+    const std::vector<std::string_view> views(again.begin(), again.end());
+    Require(SameOptions(ParseCliOptions(views), options));
+    return 0;
+}
