@@ -1,5 +1,7 @@
 #include "programs/DialogImage.h"
 
+#include "system/c_System.h"
+
 namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
@@ -48,7 +50,7 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
     if (!Stage(dialogFile, error))
         return false;
-    if (ReplaceFile(dialogFile, bytes, problem))
+    if (WriteNewFile(dialogFile, bytes, problem))
         return true;
     error = ProgramError(problem);
     return false;
@@ -78,10 +80,11 @@ bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& e
 {
     if (m_SaveTarget.empty())
         return true;
+    // A record file is text: it replaces the user's file as the settings file is replaced, beside
+    // it under a name of this process's own and through a link, so a failed write keeps the old one.
     const std::string content = FileFromImage(m_SaveFormat, chip);
-    std::string problem;
     if (m_SaveTarget == STANDARD_STREAM ? WriteStandardOutput(content)
-                                        : ReplaceFile(m_SaveTarget, content, problem))
+                                        : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str()))
         return true;
     error = "Error: Error writing the specified file.";
     return false;

@@ -144,29 +144,13 @@ bool CanReplaceFile(const std::string& path)
     return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view content, std::string& error)
+bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)
 {
-    const fs::path target = ReplacedPath(path);
-    const fs::path fresh = target.parent_path() / ("." + target.filename().string() + "." +
-                                                   std::to_string(::getpid()) + ".eprom-burner-cli");
-    struct stat old = {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
-    Descriptor file(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (file.Get() < 0)
-    {
-        error = SystemError(fresh.string());
-        return false;
-    }
-    // The mode given to open is cut by the umask; an existing file's permissions are kept whole.
-    const bool written = WriteAll(file.Get(), content) && (mode == 0666 || ::fchmod(file.Get(), mode) == 0) &&
-                         ::fsync(file.Get()) == 0 && file.Close() &&
-                         ::rename(fresh.c_str(), target.c_str()) == 0;
-    if (!written)
-    {
-        error = SystemError(target.string());
-        ::unlink(fresh.c_str());
-    }
-    return written;
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (file.Get() >= 0 && WriteAll(file.Get(), content) && file.Close())
+        return true;
+    error = SystemError(path);
+    return false;
 }
 
 bool WriteStandardOutput(std::string_view content)

@@ -32,8 +32,7 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
 // starts, as the dialog refuses it.
 bool CanReplaceFile(const std::string& path);
 
-// Replaces path (through a link: its target) with content as a whole: a new file beside it is
-// renamed over it once every byte is written. An existing file keeps its permissions.
-bool ReplaceFile(const std::string& path, std::string_view content, std::string& error);
+// Makes path, which must not exist yet, with content (for the files of the staging folder).
+bool WriteNewFile(const std::string& path, std::string_view content, std::string& error);
 
 bool WriteStandardOutput(std::string_view content);
