@@ -127,7 +127,11 @@ TEST(DialogLayout, StylesOfTheControls)
     EXPECT_FALSE(layout.Find(2)->IsDefaultButton());
     EXPECT_TRUE(layout.Find(1088)->IsSunken());
     for (const int radio : kRadioIds)
+    {
         EXPECT_EQ(layout.Find(radio)->style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << radio;
+        // The group's one tab stop is its first button.
+        EXPECT_EQ(layout.Find(radio)->IsTabStop(), radio == 1082) << radio;
+    }
 }
 
 TEST(DialogLayout, AllEightRadiosFormOneGroupAcrossBothBoxes)

@@ -19,6 +19,7 @@ constexpr const char* INI_FILE_NAME = "EpromBurner.ini";
 constexpr const char* DEBUG_FILE_NAME = "EpromBurner-Debug.htm";
 constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
+constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -192,6 +193,21 @@ void CConfigManagerDlg::OnDestroy()
     StopRunningAction();
     g_System.CloseFile(&m_hFile);
     m_Variables.SaveAll();
+}
+
+void CConfigManagerDlg::OnCancel()
+{
+    // Exit, Escape and the close box all come here. A burn ended half-way may cost the chip, so
+    // a running action ends only when the user says so; No, the default, leaves it running.
+    if (IsActionRunning())
+    {
+        CString caption;
+        GetWindowText(caption);
+        if (::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption,
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
+    CDialog::OnCancel();
 }
 
 void CConfigManagerDlg::OnSelchangePort()

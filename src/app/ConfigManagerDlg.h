@@ -106,6 +106,7 @@ protected:
 
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
+    void OnCancel() override;
     void OnPaint();
     void OnDestroy();
     void OnButtonAction();

@@ -156,12 +156,12 @@ int main(int argc, char** argv)
 
     QtBackend backend;
     SetActiveBackend(&backend);
-    const CloseOnSignals closeOnSignals(backend,
-                                        []
-                                        {
-                                            CWnd* window = AfxGetApp()->m_pMainWnd;
-                                            return window != nullptr ? window->GetSafeHwnd() : nullptr;
-                                        });
+    const CloseOnSignals closeOnSignals(
+        []
+        {
+            if (auto* dialog = dynamic_cast<CDialog*>(AfxGetApp()->m_pMainWnd))
+                dialog->EndDialog(IDCANCEL);
+        });
     const int status = AfxWinMain();
     SetActiveBackend(nullptr);
     return status;

@@ -115,18 +115,26 @@ TEST_F(QtWindowTest, IsBuiltFromTheLayoutInDialogUnitsOfItsFont)
 
 TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
 {
-    const std::vector<QWidget*> tabStops = {
-        driver->Control(IDC_COMBO_PORT),      driver->Control(IDC_COMBO_BITRATE),
-        driver->Control(IDC_COMBO_EPROMTYPE), driver->Control(IDC_EDIT_FILE),
-        driver->Control(IDC_BUTTON_ACTION),   driver->Control(IDCANCEL)};
+    // The radio group is one stop, entered at its first button while none is checked.
+    const std::vector<QWidget*> tabStops = {driver->Control(IDC_COMBO_PORT),
+                                            driver->Control(IDC_COMBO_BITRATE),
+                                            driver->Control(IDC_COMBO_EPROMTYPE),
+                                            driver->Control(IDC_EDIT_FILE),
+                                            driver->Control(IDC_RADIO_MASTER_SAVE),
+                                            driver->Control(IDC_BUTTON_ACTION),
+                                            driver->Control(IDCANCEL),
+                                            driver->Control(IDC_COMBO_PORT)};
+    tabStops.front()->setFocus();
     for (std::size_t i = 0; i + 1 < tabStops.size(); ++i)
     {
-        tabStops[i]->setFocus();
-        QTest::keyClick(tabStops[i], Qt::Key_Tab);
+        driver->PressKey(Qt::Key_Tab);
         EXPECT_TRUE(tabStops[i + 1]->hasFocus()) << i;
     }
-    for (int radio : kRadios)
-        EXPECT_EQ(driver->Control(radio)->focusPolicy(), Qt::ClickFocus);
+    for (std::size_t i = tabStops.size() - 1; i > 0; --i)
+    {
+        driver->PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(tabStops[i - 1]->hasFocus()) << i;
+    }
 
     std::vector<QWidget*> buddies;
     for (QLabel* label : driver->Window()->findChildren<QLabel*>())
@@ -138,6 +146,69 @@ TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
     driver->Edit(IDC_EDIT_FILE)->setFocus();
     QTest::keyClick(driver->Window(), Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(ProcessEventsUntil([&] { return driver->Control(IDC_COMBO_EPROMTYPE)->hasFocus(); }));
+}
+
+TEST_F(QtWindowTest, TabEntersTheRadioGroupAtItsCheckedButtonAndArrowsMoveTheCheckRoundIt)
+{
+    ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_RADIO_MASTER_SAVE), FALSE);
+    driver->Edit(IDC_EDIT_FILE)->setFocus();
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_MASTER_COMPARE)->hasFocus()); // the first enabled one
+    EXPECT_FALSE(Checked(IDC_RADIO_MASTER_COMPARE));
+
+    SetCheck(IDC_RADIO_BLANKCHECK, BST_CHECKED);
+    driver->Edit(IDC_EDIT_FILE)->setFocus();
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_BLANKCHECK)->hasFocus());
+
+    // Down and Right go on in template order, past a disabled button, and check as they go.
+    ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_RADIO_BURN_SLOW), FALSE);
+    driver->PressKey(Qt::Key_Down);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_BURN_FAST)->hasFocus());
+    EXPECT_TRUE(Checked(IDC_RADIO_BURN_FAST));
+    EXPECT_FALSE(Checked(IDC_RADIO_BLANKCHECK));
+    driver->PressKey(Qt::Key_Right);
+    EXPECT_TRUE(Checked(IDC_RADIO_ERASE));
+    // Round the end, past the disabled first one; Up and Left go back.
+    driver->PressKey(Qt::Key_Down);
+    EXPECT_TRUE(Checked(IDC_RADIO_MASTER_COMPARE));
+    driver->PressKey(Qt::Key_Up);
+    EXPECT_TRUE(Checked(IDC_RADIO_ERASE));
+    driver->PressKey(Qt::Key_Left);
+    EXPECT_TRUE(Checked(IDC_RADIO_BURN_FAST));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"radio", "radio"})); // burn fast checked twice
+
+    // Tab leaves the group as one stop.
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_BUTTON_ACTION)->hasFocus());
+}
+
+TEST_F(QtWindowTest, ADisabledButtonKeepsTheFocusAndTakesNoKey)
+{
+    QWidget* start = driver->Control(IDC_BUTTON_ACTION);
+    start->setFocus();
+    const HWND startHandle = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_BUTTON_ACTION);
+    ::EnableWindow(startHandle, FALSE);
+    EXPECT_FALSE(driver->Control(IDCANCEL)->hasFocus());
+    EXPECT_EQ(ActiveBackend().GetFocus(dialog.GetSafeHwnd()), startHandle);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        driver->PressKey(key);
+    EXPECT_TRUE(dialog.events.empty());
+    // Tab goes on from it, as from any other focused control.
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDCANCEL)->hasFocus());
+    start->setFocus();
+    EXPECT_FALSE(start->hasFocus());
+
+    // Enabled again while the window still holds the focus for it, it has the focus back.
+    driver->Control(IDC_EDIT_FILE)->setFocus();
+    ::EnableWindow(startHandle, TRUE);
+    start->setFocus();
+    ::EnableWindow(startHandle, FALSE);
+    ::EnableWindow(startHandle, TRUE);
+    EXPECT_TRUE(start->hasFocus());
+    driver->PressKey(Qt::Key_Return);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"start"});
 }
 
 TEST_F(QtWindowTest, TheEightRadioButtonsFormOneGroupAcrossBothBoxes)

@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -152,7 +154,121 @@ TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerT
     CloseWindow();
 }
 
-TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
+// The question that closing asks while an action runs, as the user meets it.
+struct StopQuestion
+{
+    bool asked = false;
+    QString text;
+    bool yesAndNo = false;
+    bool noIsDefault = false;
+    bool ownedByTheWindow = false;
+    bool runningMeanwhile = false;
+};
+
+// Answers the next message box with the button, after noting what it asked.
+void AnswerTheQuestion(StopQuestion& seen, QMessageBox::StandardButton answer, QWidget* window,
+                       const CConfigManagerDlg& dialog)
+{
+    WhenMessageBoxOpens(
+        [&seen, answer, window, &dialog](QMessageBox& box)
+        {
+            seen.asked = true;
+            seen.text = box.text();
+            seen.yesAndNo = box.standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+            seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
+            seen.ownedByTheWindow = box.parentWidget() == window;
+            seen.runningMeanwhile = dialog.IsActionRunning();
+            box.button(answer)->click();
+        });
+}
+
+class SlowWindowActionTest : public WindowActionTest
+{
+protected:
+    // A save of a 2716 whose four blocks each take a quarter of a second, running in the window.
+    void StartASlowSave()
+    {
+        ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(2048, 3)));
+        BurnerSimConfig slow;
+        slow.Faults.Delay = std::chrono::milliseconds(250);
+        StartBurner(slow);
+        OpenWindow();
+        Choose(k2716, IDC_RADIO_MASTER_SAVE);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(m_Dialog->IsActionRunning());
+    }
+};
+
+TEST_F(SlowWindowActionTest, EnterAndSpaceDuringAnActionPressNothingTheFocusStaysOnTheDisabledStart)
+{
+    StartASlowSave();
+    const HWND start = ::GetDlgItem(m_Dialog->GetSafeHwnd(), IDC_BUTTON_ACTION);
+    EXPECT_EQ(ActiveBackend().GetFocus(m_Dialog->GetSafeHwnd()), start);
+    EXPECT_FALSE(m_Driver->Control(IDCANCEL)->hasFocus());
+
+    bool boxOpened = false;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+    {
+        m_Driver->PressKey(key);
+        boxOpened = boxOpened || OpenMessageBox() != nullptr;
+    }
+    EXPECT_FALSE(boxOpened);
+    EXPECT_TRUE(m_Dialog->IsActionRunning());
+    EXPECT_EQ(ActiveBackend().GetFocus(m_Dialog->GetSafeHwnd()), start);
+
+    ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+    EXPECT_TRUE(m_Driver->Window()->isVisible());
+    // Enabled again, Start has the focus back, as it never lost it.
+    EXPECT_TRUE(m_Driver->Control(IDC_BUTTON_ACTION)->hasFocus());
+    CloseWindow();
+}
+
+TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunning)
+{
+    StartASlowSave();
+    struct Way
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { m_Driver->PressKey(Qt::Key_Escape); }},
+        {"close box", [&] { m_Driver->Window()->close(); }},
+        {"Exit", [&] { m_Driver->ClickButton(IDCANCEL); }},
+    };
+    for (const Way& way : ways)
+    {
+        StopQuestion seen;
+        AnswerTheQuestion(seen, QMessageBox::No, m_Driver->Window(), *m_Dialog);
+        way.close();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.asked; })) << way.name;
+        EXPECT_EQ(seen.text, "An action is running. Stop it and close the program?") << way.name;
+        EXPECT_TRUE(seen.yesAndNo) << way.name;
+        EXPECT_TRUE(seen.noIsDefault) << way.name;
+        EXPECT_TRUE(seen.ownedByTheWindow) << way.name;
+        EXPECT_TRUE(seen.runningMeanwhile) << way.name;
+        EXPECT_TRUE(m_Dialog->IsActionRunning()) << way.name;
+        EXPECT_TRUE(m_Driver->Window()->isVisible()) << way.name;
+    }
+    ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+    EXPECT_EQ(m_Folder.Read("image.bin"), m_Folder.Read("master.bin"));
+
+    // Idle, the window closes without a question.
+    bool asked = false;
+    QTimer::singleShot(0,
+                       [&asked]
+                       {
+                           if (QMessageBox* box = OpenMessageBox())
+                               asked = true, box->reject();
+                       });
+    m_Driver->PressKey(Qt::Key_Escape);
+    EXPECT_EQ(m_Dialog->GetResult(), IDCANCEL);
+    QTest::qWait(10);
+    EXPECT_FALSE(asked);
+    CloseWindow();
+}
+
+TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
 {
     ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
     BurnerSimConfig slow;
@@ -162,6 +278,7 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
     // The dialog runs modally, as in the program; the user acts inside its modal loop.
     CConfigManagerDlg dialog;
     bool closedWhileRunning = false;
+    StopQuestion seen;
     QTimer::singleShot(0,
                        [&]
                        {
@@ -171,12 +288,14 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
                            m_Driver->ClickButton(IDC_BUTTON_ACTION);
                            ProcessEventsUntil([&] { return Status() == "Reading data  0%"; });
                            closedWhileRunning = dialog.IsActionRunning();
+                           AnswerTheQuestion(seen, QMessageBox::Yes, m_Driver->Window(), dialog);
                            m_Driver->Window()->close(); // the close box
                        });
     const auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
     EXPECT_TRUE(closedWhileRunning);
+    EXPECT_TRUE(seen.asked);
     EXPECT_FALSE(dialog.IsActionRunning());
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Folder.Exists("image.bin"));

@@ -2,7 +2,8 @@
 
 #include "framework/qt/GuiThread.h"
 
-#include <QWidget>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <csignal>
 #include <fcntl.h>
@@ -30,15 +31,15 @@ void Handle(void (*handler)(int))
 }
 } // namespace
 
-CloseOnSignals::CloseOnSignals(QtBackend& backend, std::function<HWND()> mainWindow)
-    : m_Backend(backend), m_MainWindow(std::move(mainWindow))
+CloseOnSignals::CloseOnSignals(std::function<void()> endMainDialog)
+    : m_EndMainDialog(std::move(endMainDialog))
 {
     AssertGuiThread("CloseOnSignals");
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_Notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(m_Notifier.get(), &QSocketNotifier::activated, m_Notifier.get(),
-                     [this] { CloseMainWindow(); });
+                     [this] { EndMainDialog(); });
     Handle(OnTerminationSignal);
 }
 
@@ -53,12 +54,17 @@ CloseOnSignals::~CloseOnSignals()
     signalPipe[0] = signalPipe[1] = -1;
 }
 
-void CloseOnSignals::CloseMainWindow()
+void CloseOnSignals::EndMainDialog()
 {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0)
     {
     }
-    if (QWidget* window = m_Backend.WidgetOf(m_MainWindow()))
-        window->close();
+    m_EndMainDialog();
+    // The dialog's modal loop ends only once the boxes above it have returned.
+    for (QWidget* window : QApplication::topLevelWidgets())
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible())
+            box->reject();
+    }
 }

@@ -1,29 +1,26 @@
 #pragma once
-// SIGINT and SIGTERM close the program's window as its close box does, so that the dialog ends
-// as it always ends: a running action is ended first and the settings are saved.
-
-#include "framework/qt/QtBackend.h"
+// SIGINT and SIGTERM end the program's dialog at once: without the question that the close box
+// asks while an action runs, but otherwise as the dialog always ends (a running action is ended
+// first and the settings are saved). A message box open at that moment is closed as by Escape.
 
 #include <QSocketNotifier>
 
 #include <functional>
 #include <memory>
 
-// Made on the GUI thread, one at a time; while it lives, each of the two signals closes the
-// window that mainWindow names at that moment (nothing while it names none). It must not
-// outlive the backend.
+// Made on the GUI thread, one at a time; while it lives, each of the two signals calls
+// endMainDialog on the GUI thread.
 class CloseOnSignals
 {
 public:
-    CloseOnSignals(QtBackend& backend, std::function<HWND()> mainWindow);
+    explicit CloseOnSignals(std::function<void()> endMainDialog);
     ~CloseOnSignals();
     CloseOnSignals(const CloseOnSignals&) = delete;
     CloseOnSignals& operator=(const CloseOnSignals&) = delete;
 
 private:
-    void CloseMainWindow();
+    void EndMainDialog();
 
-    QtBackend& m_Backend;
-    std::function<HWND()> m_MainWindow;
+    std::function<void()> m_EndMainDialog;
     std::unique_ptr<QSocketNotifier> m_Notifier;
 };

@@ -296,8 +296,15 @@ bool QtBackend::Enable(HWND window, bool enable)
     m_Gui.Post(
         [this, window, enable]
         {
-            if (QWidget* widget = Find<QWidget>(window))
-                widget->setEnabled(enable);
+            QWidget* widget = Find<QWidget>(window);
+            if (widget == nullptr)
+                return;
+            QtDialogWindow* dialog = FindDialog(GetDialogOf(window));
+            if (!enable && dialog != nullptr && dialog != widget)
+                dialog->KeepFocusWhileDisabled(*widget);
+            widget->setEnabled(enable);
+            if (enable && dialog != nullptr && dialog != widget)
+                dialog->ReturnFocusWhenEnabled(*widget);
         });
     return wasDisabled;
 }
@@ -436,7 +443,7 @@ HWND QtBackend::GetFocus(HWND dialog)
                        [&]() -> HWND
                        {
                            QtDialogWindow* window = FindDialog(dialog);
-                           return window != nullptr ? HandleOf(window->focusWidget()) : nullptr;
+                           return window != nullptr ? HandleOf(window->FocusedControl()) : nullptr;
                        });
 }
 

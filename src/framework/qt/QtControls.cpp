@@ -4,9 +4,32 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+AutoRadioButton::AutoRadioButton(const QString& text, QtDialogWindow& dialog, int index)
+    : QRadioButton(text, &dialog), m_Dialog(dialog), m_Index(index)
+{
+}
+
+void AutoRadioButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key())
+    {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        m_Dialog.MoveInRadioGroup(m_Index, true);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        m_Dialog.MoveInRadioGroup(m_Index, false);
+        return;
+    default:
+        QRadioButton::keyPressEvent(event);
+    }
+}
 
 namespace
 {
@@ -59,7 +82,7 @@ QWidget* MakePushButton(QtDialogWindow& dialog, const ControlTemplate& control)
 
 QWidget* MakeRadioButton(QtDialogWindow& dialog, const ControlTemplate& control, int index)
 {
-    auto* radio = new AutoRadioButton(Text(control), &dialog);
+    auto* radio = new AutoRadioButton(Text(control), dialog, index);
     radio->setAutoExclusive(false);
     QObject::connect(radio, &QRadioButton::clicked, &dialog,
                      [&dialog, index, id = control.id]
