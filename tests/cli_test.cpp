@@ -230,7 +230,8 @@ TEST_F(CliTest, ARefusalGoesToStandardErrorAsItsMessageBox)
     outcome = Run({"--port", "ttyNOSUCH", "--type", "2716", "blankcheck"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n"
+              "No such file or directory: /dev/ttyNOSUCH.\n");
 }
 
 TEST_F(CliTest, A2816IsErased)

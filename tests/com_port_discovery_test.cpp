@@ -33,7 +33,7 @@ TEST(ComPortDiscoveryTest, NtListsEveryValueOnceInOrder)
         .SetString("\\Device\\Serial2", "com3")
         .SetString("\\Device\\Modem", "COM1");
     ScopedRegistry installed(machine);
-    EXPECT_EQ(std::string(EnumerateComPorts(true)), "COM1|COM3|");
+    EXPECT_EQ(std::string(EnumerateComPorts(true)), "COM1|com3|");
 }
 
 TEST(ComPortDiscoveryTest, MissingKeysGiveAnEmptyList)
@@ -72,7 +72,7 @@ TEST(ComPortDiscoveryTest, NineXListsInstancesWhosePortClassIsASerialPort)
     machine.Key(std::string(CLASS_KEY) + "Ports\\0004").SetDword("PortSubClass", 1);
     ScopedRegistry installed(machine);
 
-    EXPECT_EQ(Items(EnumerateComPorts(false)), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(Items(EnumerateComPorts(false)), (std::vector<std::string>{"COM1", "com2"}));
 }
 
 TEST(ComPortDiscoveryTest, NineXKeepsTheOrderOfTheTree)
@@ -86,18 +86,10 @@ TEST(ComPortDiscoveryTest, NineXKeepsTheOrderOfTheTree)
     EXPECT_EQ(std::string(EnumerateComPorts(false)), "COM9|COM2|COM5|");
 }
 
-// The list is upper-cased and device names are looked up without regard to case.
-bool IsCharacterDevice(const std::string& upperName)
+// The list names the devices as they are named.
+bool IsCharacterDevice(const std::string& name)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/dev"))
-    {
-        std::string name = entry.path().filename().string();
-        for (char& c : name)
-            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        if (name == upperName && entry.is_character_file())
-            return true;
-    }
-    return false;
+    return std::filesystem::is_character_file("/dev/" + name);
 }
 
 TEST(ComPortDiscoveryTest, SystemListsThisMachinesSerialDevices)
@@ -110,6 +102,6 @@ TEST(ComPortDiscoveryTest, SystemListsThisMachinesSerialDevices)
     machine.Key("Hardware\\DeviceMap\\SerialComm").SetString("\\Device\\Serial0", "ttyS0");
     ScopedRegistry installed(machine);
     g_System.EnumComPorts();
-    EXPECT_EQ(std::string(g_System.ComPortList), "TTYS0|");
+    EXPECT_EQ(std::string(g_System.ComPortList), "ttyS0|");
 }
 } // namespace

@@ -62,6 +62,9 @@ public:
     // For a front end without the window: the debug switch has no control, and a stored port
     // that the port list lacks has no item to select.
     void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
+    // A port that only this run has (the simulated burner's): offered in the port list and
+    // selected, used like any other, and never stored.
+    void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
 
 protected:
@@ -99,6 +102,9 @@ protected:
     // written; both are empty when no save is pending.
     CString m_SaveTarget;
     CString m_SaveFile;
+    // The port offered for this run only, and the port to store while it is chosen.
+    CString m_PortForThisRun;
+    CString m_StoredPort;
     // Set from the Start button's disabling to the action's end.
     std::atomic<bool> m_ActionRunning{false};
     std::mutex m_IdleMutex;
@@ -122,6 +128,7 @@ private:
     bool OpenPort();
 
     void RegisterSettings(const CString& documentsFolder);
+    void SaveSettings();
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);

@@ -1,8 +1,16 @@
 #include "platform/serial/DeviceNames.h"
 
+#include "platform/Serial.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -70,4 +78,43 @@ std::string ResolveDevicePath(const std::string& name, const std::string& device
         start = end + 1;
     }
     return path == deviceRoot ? "" : path;
+}
+
+namespace
+{
+void CopyInto(char* target, std::size_t size, const std::string& text)
+{
+    std::snprintf(target, size, "%s", text.c_str());
+}
+
+std::string GroupName(gid_t group)
+{
+    std::vector<char> buffer(4096);
+    struct group entry;
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return "";
+    return found->gr_name;
+}
+} // namespace
+
+BOOL GetSerialDeviceInfo(LPCSTR portName, SERIAL_DEVICE_INFO* info)
+{
+    if (portName == nullptr || portName[0] == '\0' || info == nullptr)
+        return FALSE;
+    *info = {};
+    const std::string name = portName;
+    const std::string path = ResolveDevicePath(name);
+    struct stat status;
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+    {
+        CopyInto(info->Path, sizeof info->Path, name.front() == '/' ? name : "/dev/" + name);
+        return TRUE;
+    }
+    CopyInto(info->Path, sizeof info->Path, path);
+    info->Exists = TRUE;
+    // The effective user's rights, as the open checks them.
+    info->AccessDenied = faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    CopyInto(info->Group, sizeof info->Group, GroupName(status.st_gid));
+    return TRUE;
 }
