@@ -9,12 +9,17 @@
 #include "app/Resource.h"
 #include "port/c_Port.h"
 #include "support/FileSizeLimit.h"
+#include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
+#include "support/UserWithoutAccess.h"
+#include "system/c_System.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -308,5 +313,116 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     m_Driver->ClickButton(IDC_BUTTON_ACTION);
     EXPECT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
     CloseWindow();
+}
+// The port list names devices as they are named and keeps a stored port that is not attached;
+// an open that fails says why.
+class WindowPortTest : public WindowActionTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowActionTest::SetUp();
+        m_SavedList = g_System.ComPortList;
+        g_System.ComPortList = "ttyUSB0|ttyS0|";
+    }
+    void TearDown() override
+    {
+        g_System.ComPortList = m_SavedList;
+        WindowActionTest::TearDown();
+    }
+
+    // The message box that Start shows, answered with OK.
+    QString StartAndReadTheMessage()
+    {
+        QString text;
+        WhenMessageBoxOpens(
+            [&](QMessageBox& box)
+            {
+                text = box.text();
+                box.button(QMessageBox::Ok)->click();
+            });
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ProcessEventsUntil([&] { return !text.isEmpty(); });
+        return text;
+    }
+
+    const QString m_Refused =
+        QStringLiteral("The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+    CString m_SavedList;
+};
+
+TEST_F(WindowPortTest, AStoredPortThatIsNotAttachedStaysSelectedAndStartSaysItIsMissing)
+{
+    ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", "[Settings]\r\nComPort=ttyACM7\r\n"));
+    StartBurner();
+    OpenWindow();
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    QStringList items;
+    for (int i = 0; i < ports->count(); ++i)
+        items << ports->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString::fromStdString(m_Sim->PortName()), "ttyACM7", "ttyS0", "ttyUSB0"}));
+    EXPECT_EQ(ports->currentText(), "ttyACM7");
+
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(StartAndReadTheMessage(), m_Refused + "No such file or directory: /dev/ttyACM7.");
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyACM7\r\n"), std::string::npos);
+}
+
+TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
+{
+    PseudoTerminal terminal;
+    StartBurner();
+    OpenWindow();
+    m_Dialog->m_ComboPort.AddString(terminal.SlavePath().c_str());
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath())));
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    QString text;
+    {
+        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout");
+        if (!outsider.Possible())
+            GTEST_SKIP() << "only root can switch to a user outside the device's group";
+        text = StartAndReadTheMessage();
+    }
+    EXPECT_EQ(text, m_Refused + "Permission denied: " + QString::fromStdString(terminal.SlavePath()) +
+                        ". Add your user to the group dialout and log in again.");
+    CloseWindow();
+}
+
+TEST_F(WindowPortTest, TheListOpensAsWideAsItsLongestNameAndTheToolTipShowsTheChosenOneWhole)
+{
+    StartBurner();
+    OpenWindow();
+    const QString longest = QString::fromStdString(m_Sim->PortName());
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, longest));
+    EXPECT_EQ(ports->toolTip(), longest);
+    EXPECT_GE(ports->view()->minimumWidth(), ports->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(ports->view()->minimumWidth(), ports->width()); // the closed box is narrower
+    // The program's choice shows too.
+    m_Dialog->m_ComboPort.SetCurSel(m_Dialog->m_ComboPort.FindStringExact(-1, "ttyS0"));
+    EXPECT_EQ(ports->toolTip(), "ttyS0");
+    CloseWindow();
+}
+
+TEST_F(WindowPortTest, APortOfferedForThisRunOnlyIsUsedButTheStoredOneStays)
+{
+    ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", "[Settings]\r\nComPort=ttyUSB0\r\n"));
+    StartBurner();
+    m_Dialog = std::make_unique<CConfigManagerDlg>();
+    ASSERT_TRUE(m_Dialog->Create());
+    m_Driver.emplace(m_Backend, m_Dialog->GetSafeHwnd());
+    m_Dialog->OfferPortForThisRun(m_Sim->PortName().c_str());
+    EXPECT_EQ(m_Driver->Combo(IDC_COMBO_PORT)->currentText(), QString::fromStdString(m_Sim->PortName()));
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+    // Chosen by the user as well, it is still not stored.
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Sim->PortName())));
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyUSB0\r\n"), std::string::npos);
 }
 } // namespace

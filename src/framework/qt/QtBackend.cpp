@@ -2,6 +2,7 @@
 
 #include "framework/ComboBoxRules.h"
 #include "framework/WindowFunctions.h"
+#include "framework/qt/DialogFont.h"
 #include "framework/qt/DialogUnits.h"
 #include "framework/qt/QtControls.h"
 #include "framework/qt/QtDialogWindow.h"
@@ -25,14 +26,6 @@ constexpr int kIconSize = 32;
 QString FromText(const char* text)
 {
     return QString::fromUtf8(text != nullptr ? text : "");
-}
-
-QFont DialogFont(const DialogTemplate& layout)
-{
-    QFont font(QString::fromUtf8(layout.fontName));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(layout.fontPointSize > 0 ? layout.fontPointSize : 8);
-    return font;
 }
 
 std::vector<std::string> ItemsOf(const QComboBox& combo)
@@ -357,6 +350,7 @@ int QtBackend::ComboAddString(HWND combo, const char* text)
                      // A new item is never selected by being added, and it moves the selection.
                      box->setCurrentIndex(selected < 0 ? -1
                                                        : (selected >= position ? selected + 1 : selected));
+                     FitListToItems(*box);
                      return position;
                  });
 }
@@ -370,6 +364,8 @@ void QtBackend::ComboResetContent(HWND combo)
               {
                   const QSignalBlocker quiet(box);
                   box->clear();
+                  FitListToItems(*box);
+                  ShowSelectionAsToolTip(*box);
               }
               return 0;
           });
@@ -409,6 +405,7 @@ int QtBackend::ComboSetCurSel(HWND combo, int index)
                      const QSignalBlocker quiet(box);
                      const bool inRange = index >= 0 && index < box->count();
                      box->setCurrentIndex(inRange ? index : -1);
+                     ShowSelectionAsToolTip(*box);
                      return inRange ? index : CB_ERR;
                  });
 }

@@ -2,12 +2,14 @@
 
 #include "framework/qt/QtDialogWindow.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 AutoRadioButton::AutoRadioButton(const QString& text, QtDialogWindow& dialog, int index)
     : QRadioButton(text, &dialog), m_Dialog(dialog), m_Index(index)
@@ -104,8 +106,9 @@ QWidget* MakeComboBox(QtDialogWindow& dialog, const ControlTemplate& control)
     combo->setEditable(false);
     // The program's changes run with the signals blocked, so what arrives here is the user's.
     QObject::connect(combo, &QComboBox::currentIndexChanged, &dialog,
-                     [&dialog, id = control.id](int index)
+                     [&dialog, combo, id = control.id](int index)
                      {
+                         ShowSelectionAsToolTip(*combo);
                          if (index >= 0)
                              dialog.Notify(id, CBN_SELCHANGE);
                      });
@@ -198,6 +201,19 @@ void SetTabOrder(QtDialogWindow& dialog)
     }
 }
 } // namespace
+
+void FitListToItems(QComboBox& combo)
+{
+    QAbstractItemView& list = *combo.view();
+    const int scrollBar = combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    list.setMinimumWidth(combo.count() > 0 ? list.sizeHintForColumn(0) + scrollBar + 2 * list.frameWidth()
+                                           : 0);
+}
+
+void ShowSelectionAsToolTip(QComboBox& combo)
+{
+    combo.setToolTip(combo.currentText());
+}
 
 void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base)
 {

@@ -29,3 +29,11 @@ private:
 // Builds every control of the dialog's layout into the dialog, in template order, and wires
 // the user's actions to the dialog's notifications.
 void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base);
+
+class QComboBox;
+// A drop-down list opens as wide as its longest item, however narrow the closed box: call after
+// the items changed.
+void FitListToItems(QComboBox& combo);
+// The closed box may cut the selected item's text: its tool tip shows it whole. Call after the
+// selection changed.
+void ShowSelectionAsToolTip(QComboBox& combo);
