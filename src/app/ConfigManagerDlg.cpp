@@ -126,6 +126,7 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_DebugFile = programFolder + DEBUG_FILE_NAME;
     g_System.RemoveFile(m_DebugFile);
 
+    SHAutoComplete(m_EditFile.GetSafeHwnd(), SHACF_FILESYSTEM);
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();

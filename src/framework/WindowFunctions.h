@@ -38,6 +38,11 @@ int GetDlgCtrlID(HWND window);
 HWND SetFocus(HWND window);
 int GetSystemMetrics(int index);
 
+// Path completion in an edit control, as the shell gives it (flags: SHACF_FILESYSTEM); the Qt
+// backend also offers the desktop's file dialog from the control's context menu.
+constexpr DWORD SHACF_FILESYSTEM = 0x00000001;
+BOOL SHAutoComplete(HWND edit, DWORD flags);
+
 // The messages of buttons (BM_GETCHECK, BM_SETCHECK), combo boxes (CB_...), texts
 // (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_SETICON and WM_ICONERASEBKGND (wParam: the
 // paint context). Other messages answer 0.

@@ -6,15 +6,22 @@
 #include "framework/qt/DialogUnits.h"
 #include "support/GuiWait.h"
 #include "support/QtWindowDriver.h"
+#include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +305,56 @@ TEST_F(QtWindowTest, EnterPressesTheDefaultButtonEvenFromTheFileFieldAndEscapeCa
     ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_BUTTON_ACTION), FALSE);
     driver->PressKeyOn(IDC_EDIT_FILE, Qt::Key_Return);
     EXPECT_TRUE(dialog.events.empty());
+}
+
+TEST_F(QtWindowTest, TheFileFieldCompletesPathsAndItsContextMenuOpensTheFileDialogAtThePath)
+{
+    const TempDir folder("eprom-file-field");
+    ASSERT_TRUE(folder.Write("images/rom-27256.bin", "x"));
+    const HWND file = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_EDIT_FILE);
+    ASSERT_TRUE(::SHAutoComplete(file, SHACF_FILESYSTEM));
+    QLineEdit* edit = driver->Edit(IDC_EDIT_FILE);
+    ASSERT_NE(edit->completer(), nullptr);
+
+    driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(folder.File("images/rom-")));
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&]
+        {
+            edit->completer()->complete();
+            return edit->completer()->currentCompletion() ==
+                   QString::fromStdString(folder.File("images/rom-27256.bin"));
+        }));
+    edit->completer()->popup()->hide();
+
+    // The menu's last entry opens the file dialog at the field's path; the chosen file goes into
+    // the field, which reports the change.
+    edit->setText(QString::fromStdString(folder.File("images/new.bin")));
+    dialog.events.clear();
+    QString directory;
+    QTimer::singleShot(
+        0,
+        [&]
+        {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().constLast()->text(), QStringLiteral("Choose file…"));
+            QTimer::singleShot(
+                0,
+                [&]
+                {
+                    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(chooser, nullptr);
+                    directory = chooser->directory().absolutePath();
+                    chooser->selectFile(QString::fromStdString(folder.File("images/rom-27256.bin")));
+                    QMetaObject::invokeMethod(chooser, "accept");
+                });
+            menu->actions().constLast()->trigger();
+            menu->close();
+        });
+    emit edit->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(directory, QString::fromStdString(folder.File("images")));
+    EXPECT_EQ(edit->text(), QString::fromStdString(folder.File("images/rom-27256.bin")));
+    EXPECT_FALSE(dialog.events.empty());
 }
 
 TEST_F(QtWindowTest, OtherThreadsSetTextsAndEnableInOrderOnTheGuiThread)

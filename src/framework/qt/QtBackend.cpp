@@ -4,6 +4,7 @@
 #include "framework/WindowFunctions.h"
 #include "framework/qt/DialogFont.h"
 #include "framework/qt/DialogUnits.h"
+#include "framework/qt/FilePathAssist.h"
 #include "framework/qt/QtControls.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtMessageBox.h"
@@ -546,6 +547,19 @@ bool QtBackend::DrawIcon(HDC dc, int x, int y, HICON icon)
 int QtBackend::GetSystemMetrics(int index)
 {
     return index == SM_CXICON || index == SM_CYICON ? kIconSize : 0;
+}
+
+bool QtBackend::AssistFilePathEdit(HWND edit)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     auto* line = Find<QLineEdit>(edit);
+                     if (line == nullptr)
+                         return false;
+                     AssistFilePath(*line);
+                     return true;
+                 });
 }
 
 int QtBackend::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
