@@ -190,15 +190,15 @@ void AnswerTheQuestion(StopQuestion& seen, QMessageBox::StandardButton answer, Q
 class SlowWindowActionTest : public WindowActionTest
 {
 protected:
-    // A save of a 2716 whose four blocks each take a quarter of a second, running in the window.
+    // A save of a 2732 whose eight blocks each take a quarter of a second, running in the window.
     void StartASlowSave()
     {
-        ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(2048, 3)));
+        ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(4096, 3)));
         BurnerSimConfig slow;
         slow.Faults.Delay = std::chrono::milliseconds(250);
         StartBurner(slow);
         OpenWindow();
-        Choose(k2716, IDC_RADIO_MASTER_SAVE);
+        Choose(QStringLiteral("2732       ( 25 V )"), IDC_RADIO_MASTER_SAVE);
         m_Driver->ClickButton(IDC_BUTTON_ACTION);
         ASSERT_TRUE(m_Dialog->IsActionRunning());
     }
@@ -291,7 +291,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
                            dialog.m_ComboPort.AddString(m_Sim->PortName().c_str());
                            Choose(k27256, IDC_RADIO_MASTER_SAVE);
                            m_Driver->ClickButton(IDC_BUTTON_ACTION);
-                           ProcessEventsUntil([&] { return Status() == "Reading data  0%"; });
+                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
                            closedWhileRunning = dialog.IsActionRunning();
                            AnswerTheQuestion(seen, QMessageBox::Yes, m_Driver->Window(), dialog);
                            m_Driver->Window()->close(); // the close box
