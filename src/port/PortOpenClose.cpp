@@ -40,6 +40,7 @@ CString DescribeOpenFailure(const CString& portName, DWORD error)
 
 bool c_Port::OpenPort(CString portName)
 {
+    m_OpenFailure.Empty();
     if (IsOpen())
         return RefuseAndClose("Der Port ist bereits offen !", "OpenPort");
     // Registering an event a second time changes nothing, so every open may do it.
@@ -51,7 +52,6 @@ bool c_Port::OpenPort(CString portName)
     // Kept as the device is named: the lookup ignores case, and an upper-cased name of a Linux
     // device names none.
     m_PortName = portName;
-    m_OpenFailure.Empty();
     CString path;
     const HANDLE device = OpenDevice(&path);
     if (device == INVALID_HANDLE_VALUE)

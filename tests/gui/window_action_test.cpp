@@ -7,6 +7,7 @@
 #include "app/ConfigManagerDlg.h"
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
+#include "framework/qt/CloseOnSignals.h"
 #include "port/c_Port.h"
 #include "support/FileSizeLimit.h"
 #include "support/PseudoTerminal.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
@@ -314,6 +316,43 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     EXPECT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
     CloseWindow();
 }
+TEST_F(WindowActionTest, SigtermEndsTheActionAndTheWindowAtOnceEvenWhileTheQuestionIsOpen)
+{
+    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 4)));
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    StartBurner(slow);
+
+    CConfigManagerDlg dialog;
+    const CloseOnSignals closeOnSignals([&dialog] { dialog.EndDialog(IDCANCEL); });
+    bool asked = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
+                           dialog.m_ComboPort.AddString(m_Sim->PortName().c_str());
+                           Choose(k27256, IDC_RADIO_MASTER_SAVE);
+                           m_Driver->ClickButton(IDC_BUTTON_ACTION);
+                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
+                           // The user is asked, and does not answer.
+                           WhenMessageBoxOpens(
+                               [&](QMessageBox&)
+                               {
+                                   asked = true;
+                                   ::raise(SIGTERM);
+                               });
+                           m_Driver->PressKey(Qt::Key_Escape);
+                       });
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(OpenMessageBox(), nullptr);
+    EXPECT_FALSE(dialog.IsActionRunning());
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Folder.Exists("image.bin"));
+}
+
 // The port list names devices as they are named and keeps a stored port that is not attached;
 // an open that fails says why.
 class WindowPortTest : public WindowActionTest

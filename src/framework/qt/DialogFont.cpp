@@ -15,16 +15,13 @@ struct FontMapping
     int sixteenths;           // of the Windows font's size
 };
 
-// The Windows dialog fonts and the family with the same letter widths that Debian ships. Liberation
-// Sans has Arial's widths, which at the same size are about a sixteenth wider than those of MS Sans
-// Serif: at 8 pt and 96 dpi its 52 letters take 333 pixels, 6.4 a letter, where the dialog units
-// are computed with 6 and the layout was drawn for letters of that width. At 15/16 of the size its
-// letters are as wide as the layout's (303 pixels, the same dialog units), at any dpi.
+// The Windows dialog fonts and a family that Debian ships with the letter widths the layouts were
+// drawn for. Liberation Sans has Arial's widths; at 8 pt and 96 dpi its 52 letters take 333 pixels,
+// 6.4 a letter, while the dialog units count 6 (as they do for MS Sans Serif), and the longest
+// texts of a layout lose up to 8 pixels. At 15/16 of the size (10 pixels at 96 dpi) they take 303,
+// the dialog units stay the same, and every text keeps the room the layout gives it, at 144 dpi too.
 constexpr FontMapping FONT_MAPPINGS[] = {
     {"MS Sans Serif", "Liberation Sans", 15},
-    {"Microsoft Sans Serif", "Liberation Sans", 16},
-    {"MS Shell Dlg", "Liberation Sans", 15},
-    {"Arial", "Liberation Sans", 16},
 };
 
 const FontMapping* MappingFor(const char* windowsFamily)
