@@ -189,14 +189,21 @@ protected:
     {
         if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps installs them)";
-        const std::string display = ":" + std::to_string(200 + ::getpid() % 500);
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        m_Server = Spawn({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        // The server takes a display that is free and names it through a pipe.
+        int named[2];
+        ASSERT_EQ(::pipe2(named, O_CLOEXEC), 0);
+        m_Server =
+            Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, named[1]);
+        ::close(named[1]);
         ASSERT_GT(m_Server, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-            ::usleep(20000);
-        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << display;
+        std::string number;
+        pollfd readable{named[0], POLLIN, 0};
+        char digit = 0;
+        while (::poll(&readable, 1, 20000) > 0 && ::read(named[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
+        ::close(named[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        const std::string display = ":" + number;
         m_Environment.Set("DISPLAY", display);
         m_Environment.Set("QT_QPA_PLATFORM", "xcb");
         // The X client libraries keep a little memory for good, which is no fault of the program.
@@ -213,7 +220,8 @@ protected:
         }
     }
 
-    static pid_t Spawn(const std::vector<std::string>& command)
+    // The command's output goes nowhere; descriptor 3 is the given one.
+    static pid_t Spawn(const std::vector<std::string>& command, int descriptor3)
     {
         std::vector<char*> argv;
         for (const std::string& part : command)
@@ -224,6 +232,7 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
         const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return started ? pid : -1;
