@@ -59,8 +59,8 @@ public:
     // Ends a running action as closing the dialog does; returns once it has ended.
     void StopRunningAction();
 
-    // For a front end without the window: the debug switch has no control, and a stored port
-    // that the port list lacks has no item to select.
+    // For a front end without the window: the debug switch has no control, and the stored port
+    // may be what it chooses.
     void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
     // A port that only this run has (the simulated burner's): offered in the port list and
     // selected, used like any other, and never stored.
