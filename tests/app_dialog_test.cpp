@@ -16,6 +16,7 @@ namespace
 {
 const char* const TYPE_2716 = "2716       ( 25 V )";
 const std::string PORT_REFUSED = "The port could not be opened !\nProbably it is in use or wrong parameters.";
+const std::string PORT_MISSING = PORT_REFUSED + "\nThe system cannot find the file specified: /dev/TTYNOSUCH.";
 
 // Replaces the discovered port list for one test.
 class ScopedPortList
@@ -61,14 +62,21 @@ TEST_F(DialogTest, StartUpShowsTheChoicesWithNoActionCheckedAndTheFocusOnTheFile
 
 TEST_F(DialogTest, ThePortListIsTheDiscoveredOneSortedAndAStoredNameSelectsItInAnyCase)
 {
-    const ScopedPortList ports("TTYUSB0|COM3|COM1|");
-    ASSERT_TRUE(m_Harness.Folder().Write("EpromBurner.ini", "[Settings]\r\nComPort=com3\r\n"));
-    m_Harness.Open();
-    EXPECT_EQ(m_Harness.Backend().Items(IDC_COMBO_PORT),
-              (std::vector<std::string>{"COM1", "COM3", "TTYUSB0"}));
-    EXPECT_EQ(m_Harness.Backend().SelectedText(IDC_COMBO_PORT), "COM3");
-    m_Harness.Close();
-    EXPECT_NE(m_Harness.Folder().Read("EpromBurner.ini").find("ComPort=COM3\r\n"), std::string::npos);
+    // Shown and stored as the device is named.
+    const ScopedPortList ports("ttyUSB0|COM3|COM1|");
+    for (const auto& [stored, item] : {std::pair{"com3", "COM3"}, std::pair{"TTYUSB0", "ttyUSB0"}})
+    {
+        SCOPED_TRACE(stored);
+        ASSERT_TRUE(m_Harness.Folder().Write("EpromBurner.ini",
+                                             std::string("[Settings]\r\nComPort=") + stored + "\r\n"));
+        m_Harness.Open();
+        EXPECT_EQ(m_Harness.Backend().Items(IDC_COMBO_PORT),
+                  (std::vector<std::string>{"COM1", "COM3", "ttyUSB0"}));
+        EXPECT_EQ(m_Harness.Backend().SelectedText(IDC_COMBO_PORT), item);
+        m_Harness.Close();
+        EXPECT_NE(m_Harness.Folder().Read("EpromBurner.ini").find(std::string("ComPort=") + item + "\r\n"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(DialogTest, WithoutAnySerialPortTheRequestEndsAtThePort)
@@ -142,7 +150,7 @@ const Refusal REFUSALS[] = {
      "No port selected.", 0},
     {"erase needs no file either", IDC_RADIO_ERASE, "2816", "missing/x", nullptr, nullptr,
      "No port selected.", 0},
-    {"a port that does not exist", IDC_RADIO_BLANKCHECK, TYPE_2716, "", nullptr, "TTYNOSUCH", PORT_REFUSED,
+    {"a port that does not exist", IDC_RADIO_BLANKCHECK, TYPE_2716, "", nullptr, "TTYNOSUCH", PORT_MISSING,
      IDC_COMBO_PORT},
 };
 
@@ -213,7 +221,7 @@ TEST_F(DialogTest, ARefusedSaveLeavesTheOldFileUntouched)
 
     m_Harness.TypeFile(m_Harness.Folder().File("image.bin"));
     m_Harness.Run(IDC_RADIO_MASTER_SAVE);
-    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_MISSING});
     EXPECT_EQ(m_Harness.Folder().Read("image.bin"), "the previous image");
     EXPECT_FALSE(m_Harness.SaveFileLeft());
 

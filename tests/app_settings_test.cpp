@@ -107,7 +107,9 @@ TEST_F(SettingsTest, TheDebugSwitchIsOnForTrueInAnyCaseOnly)
     }
 }
 
-TEST_F(SettingsTest, AStoredValueThatNoItemOffersLeavesItsComboBoxEmpty)
+// A stored port that is not attached stays offered and selected, so that Start says why it
+// cannot be opened; other values that no item offers leave their combo box empty.
+TEST_F(SettingsTest, AStoredValueThatNoItemOffersLeavesItsComboBoxEmptyButAnAbsentPortStays)
 {
     ASSERT_TRUE(m_Harness.Folder().Write(
         "EpromBurner.ini", "[Settings]\r\nBitrate=115200\r\nEpromType=2732A\r\nComPort=ttyNONE\r\n"));
@@ -115,11 +117,11 @@ TEST_F(SettingsTest, AStoredValueThatNoItemOffersLeavesItsComboBoxEmpty)
     HeadlessBackend& backend = m_Harness.Backend();
     EXPECT_EQ(backend.Selection(IDC_COMBO_BITRATE), CB_ERR);
     EXPECT_EQ(backend.Selection(IDC_COMBO_EPROMTYPE), CB_ERR);
-    EXPECT_EQ(backend.Selection(IDC_COMBO_PORT), CB_ERR);
+    EXPECT_EQ(backend.SelectedText(IDC_COMBO_PORT), "ttyNONE");
     EXPECT_TRUE(backend.IsEnabled(IDC_RADIO_BURN_SLOW));
     EXPECT_FALSE(backend.IsEnabled(IDC_RADIO_ERASE));
     m_Harness.Close();
-    EXPECT_NE(Ini().find("ComPort=TTYNONE\r\n"), std::string::npos);
+    EXPECT_NE(Ini().find("ComPort=ttyNONE\r\n"), std::string::npos);
 }
 
 // The stored values go to the line although no combo box shows them: the port opens at the

@@ -336,7 +336,8 @@ TEST_F(CliTest, ARefusalGoesToStandardErrorAsItsMessageBox)
     outcome = Run({"--port", "ttyNOSUCH", "--type", "2716", "blankcheck"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n"
+              "The system cannot find the file specified: /dev/ttyNOSUCH.\n");
 }
 
 TEST_F(CliTest, A2816IsErased)
@@ -718,7 +719,8 @@ TEST_F(CliTest, TheProgramsOwnTerminalIsRefusedAsAPort)
     const Outcome outcome = Run({"--port", "/dev/tty", "--type", "2716", "blankcheck"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+              "Error: The port could not be opened !\nProbably it is in use or wrong parameters.\n"
+              "Access is denied: /dev/tty. It is the terminal this program runs in.\n");
 }
 
 } // namespace

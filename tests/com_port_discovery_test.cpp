@@ -2,7 +2,6 @@
 // its port classes, and this machine's own devices.
 #include "platform/posix/registry/InstalledRegistry.h"
 #include "port/ComPortDiscovery.h"
-#include "support/UpperCase.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ TEST(ComPortDiscoveryTest, NtListsEveryValueOnceInOrder)
         .SetString("\\Device\\Serial2", "com3")
         .SetString("\\Device\\Modem", "COM1");
     ScopedRegistry installed(machine);
-    EXPECT_EQ(std::string(EnumerateComPorts(true)), "COM1|COM3|");
+    EXPECT_EQ(std::string(EnumerateComPorts(true)), "COM1|com3|");
 }
 
 TEST(ComPortDiscoveryTest, MissingKeysGiveAnEmptyList)
@@ -73,7 +72,7 @@ TEST(ComPortDiscoveryTest, NineXListsInstancesWhosePortClassIsASerialPort)
     machine.Key(std::string(CLASS_KEY) + "Ports\\0004").SetDword("PortSubClass", 1);
     ScopedRegistry installed(machine);
 
-    EXPECT_EQ(Items(EnumerateComPorts(false)), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(Items(EnumerateComPorts(false)), (std::vector<std::string>{"COM1", "com2"}));
 }
 
 TEST(ComPortDiscoveryTest, NineXKeepsTheOrderOfTheTree)
@@ -87,15 +86,10 @@ TEST(ComPortDiscoveryTest, NineXKeepsTheOrderOfTheTree)
     EXPECT_EQ(std::string(EnumerateComPorts(false)), "COM9|COM2|COM5|");
 }
 
-// The list is upper-cased and device names are looked up without regard to case.
-bool IsCharacterDevice(const std::string& upperName)
+// The list names the devices as they are named.
+bool IsCharacterDevice(const std::string& name)
 {
-    for (const auto& entry : std::filesystem::directory_iterator("/dev"))
-    {
-        if (UpperCase(entry.path().filename().string()) == upperName && entry.is_character_file())
-            return true;
-    }
-    return false;
+    return std::filesystem::is_character_file("/dev/" + name);
 }
 
 TEST(ComPortDiscoveryTest, SystemListsThisMachinesSerialDevices)
@@ -108,6 +102,6 @@ TEST(ComPortDiscoveryTest, SystemListsThisMachinesSerialDevices)
     machine.Key("Hardware\\DeviceMap\\SerialComm").SetString("\\Device\\Serial0", "ttyS0");
     ScopedRegistry installed(machine);
     g_System.EnumComPorts();
-    EXPECT_EQ(std::string(g_System.ComPortList), "TTYS0|");
+    EXPECT_EQ(std::string(g_System.ComPortList), "ttyS0|");
 }
 } // namespace

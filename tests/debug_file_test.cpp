@@ -36,24 +36,25 @@ std::string SystemName()
 std::string ExpectedHead()
 {
     std::string head =
-        "<html><head>\r\n<title>Dravik Burner Debug Output</title>\r\n<style type=text/css>\r\n"
-        "h2  { margin-bottom:5px; font-size:20; };\r\n"
-        "a { font-family:Courier; font-size:14; text-decoration:underline; color:#00CFFF; };\r\n"
+        "<html><head>\r\n<meta charset=\"utf-8\">\r\n<title>Dravik Burner Debug Output</title>\r\n<style "
+        "type=text/css>\r\n"
+        "h2  { margin-bottom:5px; font-size:20; }\r\n"
+        "a { font-family:Courier; font-size:14; text-decoration:underline; color:#00CFFF; }\r\n"
         "a:hover { color: #f0f040; }\r\n"
-        ".Tx { font-family:Times New Roman; font-size:14; color:#FFFFFF; };\r\n"
-        ".Ti,table { font-family:Times New Roman; font-size:14; color:#FFFACD; };\r\n"
-        ".C0 { font-family:Times New Roman; font-size:14; color:#00FF00; };\r\n"
-        ".C1 { font-family:Times New Roman; font-size:14; color:#FFA500; };\r\n"
-        ".C2 { font-family:Times New Roman; font-size:14; color:#FF69B4; };\r\n"
-        ".C3 { font-family:Times New Roman; font-size:14; color:#D3D3D3; };\r\n"
-        ".C4 { font-family:Times New Roman; font-size:14; color:#FF0000; };\r\n"
-        ".C5 { font-family:Times New Roman; font-size:14; color:#99AA99; };\r\n";
+        ".Tx { font-family:Times New Roman; font-size:14; color:#FFFFFF; }\r\n"
+        ".Ti,table { font-family:Times New Roman; font-size:14; color:#FFFACD; }\r\n"
+        ".C0 { font-family:Times New Roman; font-size:14; color:#00FF00; }\r\n"
+        ".C1 { font-family:Times New Roman; font-size:14; color:#FFA500; }\r\n"
+        ".C2 { font-family:Times New Roman; font-size:14; color:#FF69B4; }\r\n"
+        ".C3 { font-family:Times New Roman; font-size:14; color:#D3D3D3; }\r\n"
+        ".C4 { font-family:Times New Roman; font-size:14; color:#FF0000; }\r\n"
+        ".C5 { font-family:Times New Roman; font-size:14; color:#99AA99; }\r\n";
     const char* typeColours[] = {"FF0000", "FF7730", "FFE700", "CCFF00", "FF69B4", "00CFFF",
                                  "00FA9A", "80A0B0", "00BFC0", "FFFACD", "9777FF"};
     for (int n = 0; n < 11; ++n)
         head += ".B" + std::to_string(n) +
                 " { font-family:Courier; font-size:14; color:black; background-color:#" + typeColours[n] +
-                "; };\r\n";
+                "; }\r\n";
     head +=
         "</style><script language=\"JavaScript\">\r\nwindow.moveTo(0,0);\r\n"
         "window.resizeTo(screen.availWidth,screen.availHeight);\r\n"

@@ -110,7 +110,7 @@ TEST(DialogLayout, StylesOfTheControls)
         if (layout.controls[index].StartsGroup())
             groupStarts.push_back(static_cast<int>(index));
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 3, 2}));
+    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2}));
     EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20})) << "the four labels and the status line";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
@@ -127,7 +127,11 @@ TEST(DialogLayout, StylesOfTheControls)
     EXPECT_FALSE(layout.Find(2)->IsDefaultButton());
     EXPECT_TRUE(layout.Find(1088)->IsSunken());
     for (const int radio : kRadioIds)
+    {
         EXPECT_EQ(layout.Find(radio)->style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << radio;
+        // The group's one tab stop is its first button.
+        EXPECT_EQ(layout.Find(radio)->IsTabStop(), radio == 1082) << radio;
+    }
 }
 
 TEST(DialogLayout, AllEightRadiosFormOneGroupAcrossBothBoxes)

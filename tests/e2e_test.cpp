@@ -481,7 +481,9 @@ TEST_F(ActionTest, ABusyPortIsRefused)
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     CloseHandle(holder);
 
-    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
+    EXPECT_EQ(m_Harness.MessageTexts(),
+              std::vector<std::string>{PORT_REFUSED + "\nAccess is denied: " + m_Burner.PortName() +
+                                       ". Another program has it open."});
     EXPECT_EQ(m_Harness.Backend().FocusedControlId(), IDC_COMBO_PORT);
 
     m_Harness.Run(IDC_RADIO_BLANKCHECK);

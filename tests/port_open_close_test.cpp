@@ -3,7 +3,7 @@
 #include "support/FaultSerialDevice.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
-#include "support/UpperCase.h"
+#include "support/UserWithoutAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +78,12 @@ private:
 TEST_F(PortOpenCloseTest, OpensAPseudoTerminalAndWatchesItsLine)
 {
     PseudoTerminal terminal;
-    std::string lowerName = terminal.SlaveName();
-    ASSERT_TRUE(g_Port.OpenPort(lowerName.c_str()));
+    const std::string name = terminal.SlaveName();
+    ASSERT_TRUE(g_Port.OpenPort(name.c_str()));
     EXPECT_TRUE(g_Port.IsOpen());
     EXPECT_FALSE(g_Port.IsConfigured());
-    const std::string upperName = UpperCase(lowerName);
-    EXPECT_EQ(std::string(g_Port.GetPortName()), upperName);
+    EXPECT_EQ(std::string(g_Port.GetPortName()), name);
+    EXPECT_TRUE(g_Port.GetOpenFailure().IsEmpty());
     g_Port.ClosePort();
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_TRUE(g_Port.GetPortName().IsEmpty());
@@ -94,7 +94,7 @@ TEST_F(PortOpenCloseTest, OpensAPseudoTerminalAndWatchesItsLine)
                                         "Event Recv (c_Port), Callback c_Port::Blind",
                                         "Event Line (c_Port), Callback c_Port::Blind"}));
     EXPECT_EQ(TextsOf(entries, "c_Port", "OpenPort"),
-              (std::vector<std::string>{"\\\\.\\" + upperName + ", CheckDSR N"}));
+              (std::vector<std::string>{"\\\\.\\" + name + ", CheckDSR N"}));
     EXPECT_EQ(TextsOf(entries, "c_Port", "GetControlLines"),
               (std::vector<std::string>{"CTS 0, DSR 0, RING 0, DCD 0"}));
     EXPECT_EQ(TextsOf(entries, "c_Port", "ObserveLineStatus"),
@@ -105,17 +105,18 @@ TEST_F(PortOpenCloseTest, OpensAPseudoTerminalAndWatchesItsLine)
         EXPECT_NE(entry.type, TRACE_API_ERROR) << entry.function << ": " << entry.text;
 }
 
-TEST_F(PortOpenCloseTest, OpenStoresTheUpperCasedNameAndOpensItsDevicePath)
+// Kept as given: the device lookup ignores case.
+TEST_F(PortOpenCloseTest, OpenStoresTheNameAsGivenAndOpensItsDevicePath)
 {
     FaultSerialDevice device("COM2");
     ASSERT_TRUE(g_Port.OpenPort("com2"));
-    EXPECT_EQ(std::string(g_Port.GetPortName()), "COM2");
+    EXPECT_EQ(std::string(g_Port.GetPortName()), "com2");
     EXPECT_TRUE(device.IsOpen());
     EXPECT_EQ(device.InQueueRequest(), 16384u);
     EXPECT_EQ(device.OutQueueRequest(), 16384u);
     EXPECT_EQ(device.EventMask(), 0x1F0u);
     EXPECT_EQ(TextsOf(m_Capture.FinishEntries(), "c_Port", "OpenPort"),
-              (std::vector<std::string>{"\\\\.\\COM2, CheckDSR N"}));
+              (std::vector<std::string>{"\\\\.\\com2, CheckDSR N"}));
 }
 
 TEST_F(PortOpenCloseTest, OpenWhileOpenClosesThePort)
@@ -138,9 +139,32 @@ TEST_F(PortOpenCloseTest, MissingDeviceIsTriedWithAColonAndTheErrorNamesThatPath
     const auto entries = PortEntries("OpenPort");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].type, TRACE_API_ERROR);
+    // The reason, as the dialog shows it, goes into the entry too.
+    EXPECT_EQ(std::string(g_Port.GetOpenFailure()), "The system cannot find the file specified: /dev/COM7.");
     EXPECT_EQ(entries[0].text,
-              "Der Port COM7: konnte nicht geöffnet werden. Fehler Nr. 2 :  Der Port / die Datei "
-              "existiert nicht.");
+              "Der Port COM7: konnte nicht geöffnet werden. The system cannot find the file specified: /dev/COM7. "
+              "Fehler Nr. 2 :  Der Port / die Datei existiert nicht.");
+}
+
+TEST_F(PortOpenCloseTest, ADeviceThisUserMayNotOpenNamesTheGroupThatOwnsItAndTheFix)
+{
+    PseudoTerminal terminal;
+    bool opened = true;
+    {
+        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout");
+        if (!outsider.Possible())
+            GTEST_SKIP() << "only root can switch to a user outside the device's group";
+        opened = g_Port.OpenPort(terminal.SlaveName().c_str());
+    }
+    EXPECT_FALSE(opened);
+    const std::string reason = "Access is denied: " + terminal.SlavePath() +
+                               ". Add your user to the group dialout and log in again.";
+    EXPECT_EQ(std::string(g_Port.GetOpenFailure()), reason);
+    const auto entries = PortEntries("OpenPort");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].text.find(" konnte nicht geöffnet werden. " + reason + " Fehler Nr. 5 :  "),
+              std::string::npos)
+        << entries[0].text;
 }
 
 TEST_F(PortOpenCloseTest, DeviceHeldByAnotherProgramIsRefusedWithoutASecondAttempt)
@@ -154,7 +178,9 @@ TEST_F(PortOpenCloseTest, DeviceHeldByAnotherProgramIsRefusedWithoutASecondAttem
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].type, TRACE_API_ERROR);
     EXPECT_EQ(entries[0].text.rfind("Der Port \\\\.\\", 0), 0u) << entries[0].text;
-    EXPECT_NE(entries[0].text.find(" konnte nicht geöffnet werden. Fehler Nr. 5 :  "), std::string::npos)
+    EXPECT_NE(entries[0].text.find(" konnte nicht geöffnet werden. Access is denied: " +
+                                   terminal.SlavePath() + ". Another program has it open. Fehler Nr. 5 :  "),
+              std::string::npos)
         << entries[0].text;
 }
 

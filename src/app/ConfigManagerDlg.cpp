@@ -21,6 +21,7 @@ constexpr const char* INI_FILE_NAME = "EpromBurner.ini";
 constexpr const char* DEBUG_FILE_NAME = "EpromBurner-Debug.htm";
 constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
+constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -114,6 +115,7 @@ BOOL CConfigManagerDlg::OnInitDialog()
         documentsFolder = programFolder;
     RegisterSettings(documentsFolder);
     m_Variables.LoadAll();
+    m_StoredPort = m_ComPort;
 
     UpdateData(FALSE);
     ShowSettings();
@@ -121,6 +123,7 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_DebugFile = programFolder + DEBUG_FILE_NAME;
     g_System.RemoveFile(m_DebugFile);
 
+    SHAutoComplete(m_EditFile.GetSafeHwnd(), SHACF_FILESYSTEM);
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();
@@ -151,8 +154,14 @@ void CConfigManagerDlg::RegisterSettings(const CString& documentsFolder)
 
 void CConfigManagerDlg::ShowSettings()
 {
-    m_ComPort.MakeUpper();
-    m_ComboPort.SetCurSel(m_ComboPort.FindStringExact(-1, m_ComPort));
+    // The stored port as the device is named. One that is not attached now stays offered and
+    // selected, so that Start tells why it cannot be opened.
+    int port = m_ComboPort.FindStringExact(-1, m_ComPort);
+    if (port == CB_ERR && !m_ComPort.IsEmpty())
+        port = m_ComboPort.AddString(m_ComPort);
+    m_ComboPort.SetCurSel(port);
+    if (port != CB_ERR)
+        m_ComboPort.GetLBText(port, m_ComPort);
     m_ComboBitrate.SetCurSel(m_ComboBitrate.FindStringExact(-1, m_PortSettings.Bitrate));
     m_ComboEpromType.SetCurSel(m_ComboEpromType.FindStringExact(-1, m_EpromType));
     ApplyEpromTypeRule(false);
@@ -188,14 +197,55 @@ void CConfigManagerDlg::OnDestroy()
     CDialog::OnDestroy();
     StopRunningAction();
     g_System.CloseFile(&m_hFile);
+    SaveSettings();
+}
+
+void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
+{
+    m_PortForThisRun = name;
+    int index = m_ComboPort.FindStringExact(-1, name);
+    if (index == CB_ERR)
+        index = m_ComboPort.AddString(name);
+    m_ComboPort.SetCurSel(index);
+}
+
+void CConfigManagerDlg::SaveSettings()
+{
+    // The port of this run only is used like any other but never stored: the stored one stays.
+    if (m_PortForThisRun.IsEmpty() || m_ComPort != m_PortForThisRun)
+    {
+        m_Variables.SaveAll();
+        return;
+    }
+    const CString used = m_ComPort;
+    m_ComPort = m_StoredPort;
     m_Variables.SaveAll();
+    m_ComPort = used;
+}
+
+void CConfigManagerDlg::OnCancel()
+{
+    // Exit, Escape and the close box all come here. A burn ended half-way may cost the chip, so
+    // a running action ends only when the user says so; No, the default, leaves it running.
+    if (IsActionRunning())
+    {
+        CString caption;
+        GetWindowText(caption);
+        if (::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption,
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return;
+    }
+    CDialog::OnCancel();
 }
 
 void CConfigManagerDlg::OnSelchangePort()
 {
     const int selection = m_ComboPort.GetCurSel();
-    if (selection != CB_ERR)
-        m_ComboPort.GetLBText(selection, m_ComPort);
+    if (selection == CB_ERR)
+        return;
+    m_ComboPort.GetLBText(selection, m_ComPort);
+    if (m_ComPort != m_PortForThisRun)
+        m_StoredPort = m_ComPort;
 }
 
 void CConfigManagerDlg::OnSelchangeBitrate()
@@ -241,7 +291,7 @@ void CConfigManagerDlg::OnButtonAction()
     const bool readsFile = m_Compare == 1 || IsBurn(action);
     if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
         return Refuse("The specified file could not be opened.", &m_EditFile);
-    m_Variables.SaveAll();
+    SaveSettings();
 
     m_Offset = 0;
     const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
@@ -257,8 +307,12 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse("No port selected.");
     m_ComboPort.GetLBText(selection, m_ComPort);
     if (!OpenPort())
-        return Refuse("The port could not be opened !\nProbably it is in use or wrong parameters.",
-                      &m_ComboPort);
+    {
+        m_Message = "The port could not be opened !\nProbably it is in use or wrong parameters.";
+        if (!g_Port.GetOpenFailure().IsEmpty())
+            m_Message += "\n" + g_Port.GetOpenFailure();
+        return Refuse(m_Message, &m_ComboPort);
+    }
 
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);

@@ -65,9 +65,12 @@ public:
     // Ends a running action as closing the dialog does; returns once it has ended.
     void StopRunningAction();
 
-    // For a front end without the window: the debug switch has no control, and a stored port
-    // that the port list lacks has no item to select.
+    // For a front end without the window: the debug switch has no control, and the stored port
+    // may be what it chooses.
     void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
+    // A port that only this run has (the simulated burner's): offered in the port list and
+    // selected, used like any other, and never stored.
+    void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
@@ -118,6 +121,9 @@ protected:
     // written; both are empty when no save is pending.
     CString m_SaveTarget;
     CString m_SaveFile;
+    // The port offered for this run only, and the port to store while it is chosen.
+    CString m_PortForThisRun;
+    CString m_StoredPort;
     // Set from the Start button's disabling to the action's end.
     std::atomic<bool> m_ActionRunning{false};
     std::mutex m_IdleMutex;
@@ -125,6 +131,7 @@ protected:
 
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
+    void OnCancel() override;
     void OnPaint();
     void OnDestroy();
     void OnButtonAction();
@@ -140,6 +147,7 @@ private:
     bool OpenPort();
 
     void RegisterSettings(const CString& documentsFolder);
+    void SaveSettings();
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);

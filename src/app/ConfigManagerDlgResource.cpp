@@ -39,7 +39,8 @@ constexpr ControlTemplate kConfigManagerControls[] = {
      "",
      {7, 43, 179, 12},
      kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-    {IDC_RADIO_MASTER_SAVE, ControlKind::RadioButton, "Save to file", {13, 75, 51, 10}, kRadio},
+    // The group's tab stop: Tab reaches the action radios, the arrow keys move between them.
+    {IDC_RADIO_MASTER_SAVE, ControlKind::RadioButton, "Save to file", {13, 75, 51, 10}, kRadio | WS_TABSTOP},
     {IDC_RADIO_MASTER_COMPARE, ControlKind::RadioButton, "Compare with file", {13, 86, 69, 10}, kRadio},
     {IDC_RADIO_COPY_SAVE, ControlKind::RadioButton, "Save to file", {103, 75, 51, 10}, kRadio},
     {IDC_RADIO_COPY_COMPARE, ControlKind::RadioButton, "Compare with file", {103, 86, 69, 10}, kRadio},

@@ -101,6 +101,10 @@ public:
 
     // Blocks the calling thread until the box is closed; returns the button (IDOK ...).
     virtual int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) = 0;
+
+    // An edit control for a file path: it completes paths as the user types, and where the
+    // window system has one, offers its file dialog. False for a handle that is no edit control.
+    virtual bool AssistFilePathEdit(HWND edit) = 0;
 };
 
 // The active backend; the headless one until a program installs another.

@@ -122,6 +122,11 @@ HWND SetFocus(HWND window)
     return ActiveBackend().SetFocus(window);
 }
 
+BOOL SHAutoComplete(HWND edit, DWORD flags)
+{
+    return (flags & SHACF_FILESYSTEM) != 0 && ActiveBackend().AssistFilePathEdit(edit) ? TRUE : FALSE;
+}
+
 int GetSystemMetrics(int index)
 {
     return ActiveBackend().GetSystemMetrics(index);

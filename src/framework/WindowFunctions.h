@@ -14,6 +14,7 @@ constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -35,6 +36,11 @@ int GetDlgCtrlID(HWND window);
 // Returns the window that had the focus.
 HWND SetFocus(HWND window);
 int GetSystemMetrics(int index);
+
+// Path completion in an edit control, as the shell gives it (flags: SHACF_FILESYSTEM); the Qt
+// backend also offers the desktop's file dialog from the control's context menu.
+constexpr DWORD SHACF_FILESYSTEM = 0x00000001;
+BOOL SHAutoComplete(HWND edit, DWORD flags);
 
 // The messages of buttons (BM_GETCHECK, BM_SETCHECK), combo boxes (CB_...), texts
 // (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_SETICON and WM_ICONERASEBKGND (wParam: the

@@ -217,3 +217,17 @@ BOOL ClearCommError(HANDLE device, LPDWORD errors, LPCOMSTAT status);
 // TXABORT/RXABORT end pending writes/reads with ERROR_OPERATION_ABORTED; TXCLEAR/RXCLEAR empty the
 // driver's queues. A pending WaitCommEvent is not touched, as on Windows.
 BOOL PurgeComm(HANDLE device, DWORD flags);
+
+// ---- Extension: what stands behind a port that cannot be opened ----
+
+// Where CreateFileA looks for the device of the port name (the NAME of "\\.\NAME" or "NAME:"),
+// for telling the user why it cannot be opened.
+struct SERIAL_DEVICE_INFO
+{
+    char Path[260];     // the device path; where it would be when there is no such device
+    BOOL Exists;        // the device is there
+    BOOL AccessDenied;  // this user may not open it for reading and writing
+    char Group[64];     // the group that owns the device; empty when it cannot be told
+    BOOL IsOwnTerminal; // the terminal of this program's own user, which is never a port
+};
+BOOL GetSerialDeviceInfo(LPCSTR portName, SERIAL_DEVICE_INFO* info);

@@ -152,7 +152,8 @@ CString EnumerateComPorts(bool ntFamily)
         SearchSerialComm(&list);
     else
         SearchDeviceTree(&list);
-    list.MakeUpper();
+    // Names stay as the devices are named: Windows port names ignore case, Linux device names
+    // do not, and an upper-cased one names no device.
     return list;
 }
 

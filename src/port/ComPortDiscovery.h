@@ -3,6 +3,6 @@
 
 #include "framework/CString.h"
 
-// The port names in the order of the registry's enumeration, each followed by "|", upper-cased,
+// The port names in the order of the registry's enumeration, each followed by "|", as the devices are named,
 // none twice (compared without regard to case). ntFamily chooses where the registry keeps them.
 CString EnumerateComPorts(bool ntFamily);

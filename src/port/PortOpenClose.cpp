@@ -1,4 +1,5 @@
 // Opening and closing the device, and aborting its transfers.
+#include "platform/Errors.h"
 #include "platform/Files.h"
 #include "port/c_Port.h"
 
@@ -9,10 +10,39 @@ HANDLE CreateDevice(const CString& path)
     return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
                        nullptr);
 }
+
+CString SystemErrorText(DWORD error)
+{
+    char text[256] = {};
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, text, sizeof text, nullptr) == 0)
+        return CString();
+    CString result = text;
+    result.TrimRight("\r\n .");
+    return result;
+}
+
+// The system's error text and the device path, and for a device this user may not open the fix:
+// on Linux the most common serial problem, a user outside the group that owns the device.
+CString DescribeOpenFailure(const CString& portName, DWORD error)
+{
+    SERIAL_DEVICE_INFO device;
+    if (!GetSerialDeviceInfo(portName, &device))
+        return SystemErrorText(error);
+    CString reason = SystemErrorText(error) + ": " + device.Path + ".";
+    if (device.IsOwnTerminal)
+        reason += " It is the terminal this program runs in.";
+    else if (device.AccessDenied && device.Group[0] != '\0')
+        reason += CString(" Add your user to the group ") + device.Group + " and log in again.";
+    // A port another program holds is refused as access denied, as on Windows.
+    else if (error == ERROR_ACCESS_DENIED && device.Exists && !device.AccessDenied)
+        reason += " Another program has it open.";
+    return reason;
+}
 } // namespace
 
 bool c_Port::OpenPort(CString portName)
 {
+    m_OpenFailure.Empty();
     if (IsOpen())
         return RefuseAndClose("Der Port ist bereits offen !", "OpenPort");
     // Registering an event a second time changes nothing, so every open may do it.
@@ -21,14 +51,16 @@ bool c_Port::OpenPort(CString portName)
         !g_System.RegisterThreadEvent(m_hLineEvent, &m_LineHandlerCallback, m_TraceClass, "Line"))
         return false;
 
+    // Kept as the device is named: the lookup ignores case, and an upper-cased name of a Linux
+    // device names none.
     m_PortName = portName;
-    m_PortName.MakeUpper();
     CString path;
     const HANDLE device = OpenDevice(&path);
     if (device == INVALID_HANDLE_VALUE)
     {
         const DWORD error = GetLastError();
-        const CString text = "Der Port " + path + " konnte nicht geöffnet werden.";
+        m_OpenFailure = DescribeOpenFailure(m_PortName, error);
+        const CString text = "Der Port " + path + " konnte nicht geöffnet werden. " + m_OpenFailure;
         TraceApiError(text, "OpenPort", error);
         return false;
     }

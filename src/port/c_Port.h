@@ -61,6 +61,9 @@ public:
     bool IsOpen() const { return Device() != nullptr; }
     bool IsConfigured() const { return m_Configured.load(std::memory_order_acquire); }
     const CString& GetPortName() const { return m_PortName; }
+    // Why the last OpenPort could not open the device, for the user: the system's error text,
+    // the device path and, where there is one, the fix. Empty when it opened.
+    const CString& GetOpenFailure() const { return m_OpenFailure; }
     const DCB& GetDcb() const { return m_PortConfig.dcb; }
     const COMMTIMEOUTS& GetTimeOuts() const { return m_TimeOuts; }
 
@@ -120,6 +123,7 @@ private:
     std::atomic<DWORD> m_IllegalTxTotalTimeouts{0};
     std::atomic<bool> m_Configured{false};
     CString m_PortName;
+    CString m_OpenFailure;
     c_Callback<c_Port> m_RecvHandlerCallback;
     c_Callback<c_Port> m_SendHandlerCallback;
     c_Callback<c_Port> m_LineHandlerCallback;

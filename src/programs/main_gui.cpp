@@ -82,7 +82,8 @@ GuiOptions ParseOptions(int argc, char** argv)
 
 // Once the dialog has loaded its settings and filled its port list: starts the simulated burner
 // (its type 0 chip a 2816 when that is the chosen type, as the command-line program has it),
-// offers its port in the list and selects it.
+// offers its port in the list and selects it. Its pseudo-terminal is gone after this run, so the
+// stored port stays what it was.
 void StartSimulationWhenReady(SimulatedBurner& simulation, const std::string& folder)
 {
     QTimer::singleShot(
@@ -105,10 +106,7 @@ void StartSimulationWhenReady(SimulatedBurner& simulation, const std::string& fo
             }
             const std::string port = simulation.PortName();
             std::fprintf(stderr, "eprom-burner: the simulated burner answers on %s\n", port.c_str());
-            int index = dialog->m_ComboPort.FindStringExact(-1, port.c_str());
-            if (index == CB_ERR)
-                index = dialog->m_ComboPort.AddString(port.c_str());
-            dialog->m_ComboPort.SetCurSel(index);
+            dialog->OfferPortForThisRun(port.c_str());
         });
 }
 } // namespace
@@ -156,12 +154,12 @@ int main(int argc, char** argv)
 
     QtBackend backend;
     SetActiveBackend(&backend);
-    const CloseOnSignals closeOnSignals(backend,
-                                        []
-                                        {
-                                            CWnd* window = AfxGetApp()->m_pMainWnd;
-                                            return window != nullptr ? window->GetSafeHwnd() : nullptr;
-                                        });
+    const CloseOnSignals closeOnSignals(
+        []
+        {
+            if (auto* dialog = dynamic_cast<CDialog*>(AfxGetApp()->m_pMainWnd))
+                dialog->EndDialog(IDCANCEL);
+        });
     const int status = AfxWinMain();
     SetActiveBackend(nullptr);
     return status;

@@ -29,20 +29,21 @@ const char* MaskText(DWORD mask, int bit)
 
 CString c_System::ComposeDebugHead(const CString& versionText) const
 {
-    CString head = "<html><head>\r\n<title>Dravik Burner Debug Output</title>\r\n<style type=text/css>\r\n"
-                   "h2  { margin-bottom:5px; font-size:20; };\r\na { font-family:Courier; font-size:14; "
+    // Each style rule ends with "}" alone: a ";" behind it makes a browser drop the rule that follows.
+    CString head = "<html><head>\r\n<meta charset=\"utf-8\">\r\n<title>Dravik Burner Debug "
+                   "Output</title>\r\n<style type=text/css>\r\n"
+                   "h2  { margin-bottom:5px; font-size:20; }\r\na { font-family:Courier; font-size:14; "
                    "text-decoration:underline;";
-    head += Colour(" color:#%06X; };\r\n", m_LinkColour);
-    head +=
-        "a:hover { color: #f0f040; }\r\n.Tx { font-family:Times New Roman; font-size:14; color:#FFFFFF; };"
-        "\r\n.Ti,table { font-family:Times New Roman; font-size:14;";
-    head += Colour(" color:#%06X; };\r\n", m_TextColour);
+    head += Colour(" color:#%06X; }\r\n", m_LinkColour);
+    head += "a:hover { color: #f0f040; }\r\n.Tx { font-family:Times New Roman; font-size:14; color:#FFFFFF; }"
+            "\r\n.Ti,table { font-family:Times New Roman; font-size:14;";
+    head += Colour(" color:#%06X; }\r\n", m_TextColour);
     for (int n = 0; n < TRACE_CLASS_COUNT; ++n)
-        head += Formatted(".C%d { font-family:Times New Roman; font-size:14; color:#%06X; };\r\n", n,
+        head += Formatted(".C%d { font-family:Times New Roman; font-size:14; color:#%06X; }\r\n", n,
                           m_TraceClasses[n].colour);
     for (int n = 0; n < TRACE_TYPE_COUNT; ++n)
         head +=
-            Formatted(".B%d { font-family:Courier; font-size:14; color:black; background-color:#%06X; };\r\n",
+            Formatted(".B%d { font-family:Courier; font-size:14; color:black; background-color:#%06X; }\r\n",
                       n, m_TraceTypes[n].colour);
     head +=
         "</style><script language=\"JavaScript\">\r\nwindow.moveTo(0,0);\r\n"

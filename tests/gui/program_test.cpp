@@ -1,5 +1,9 @@
 // The program eprom-burner as a process: its options, and its end on SIGTERM, which closes the
 // window as the close box does.
+#include "app/Resource.h"
+#include "framework/DialogTemplate.h"
+#include "framework/qt/DialogFont.h"
+#include "framework/qt/DialogUnits.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -8,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -173,5 +178,115 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndPointsToTheCommandLineProgram)
     EXPECT_EQ(m_Program.Wait(), 1);
     EXPECT_NE(m_Program.Output().find("there is no display"), std::string::npos) << m_Program.Output();
     EXPECT_NE(m_Program.Output().find("eprom-burner-cli"), std::string::npos);
+}
+// The real window on an X server (Xvfb), driven through the X server as a user drives it: the
+// action radios are reached by the keyboard, a click on Start starts a burn on the simulated
+// burner, and Enter and Space pressed during it end nothing.
+class XvfbProgramTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+            GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps installs them)";
+        // The server takes a display that is free and names it through a pipe.
+        int named[2];
+        ASSERT_EQ(::pipe2(named, O_CLOEXEC), 0);
+        m_Server =
+            Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, named[1]);
+        ::close(named[1]);
+        ASSERT_GT(m_Server, 0);
+        std::string number;
+        pollfd readable{named[0], POLLIN, 0};
+        char digit = 0;
+        while (::poll(&readable, 1, 20000) > 0 && ::read(named[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
+        ::close(named[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        const std::string display = ":" + number;
+        m_Environment.Set("DISPLAY", display);
+        m_Environment.Set("QT_QPA_PLATFORM", "xcb");
+        // The X client libraries keep a little memory for good, which is no fault of the program.
+        ASSERT_TRUE(m_Folder.Write("leaks.supp",
+                                   "leak:libdbus-1.so\nleak:libxcb\nleak:libX11\nleak:libfontconfig\n"));
+        m_Environment.Set("LSAN_OPTIONS", "suppressions=" + m_Folder.File("leaks.supp"));
+    }
+    void TearDown() override
+    {
+        if (m_Server > 0)
+        {
+            ::kill(m_Server, SIGTERM);
+            ::waitpid(m_Server, nullptr, 0);
+        }
+    }
+
+    // The command's output goes nowhere; descriptor 3 is the given one.
+    static pid_t Spawn(const std::vector<std::string>& command, int descriptor3)
+    {
+        std::vector<char*> argv;
+        for (const std::string& part : command)
+            argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, descriptor3, 3);
+        const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return started ? pid : -1;
+    }
+    static bool Xdotool(const std::string& arguments)
+    {
+        return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    bool DebugFileHolds(const std::string& text) const
+    {
+        return m_Folder.Read("EpromBurner-Debug.htm").find(text) != std::string::npos;
+    }
+
+    pid_t m_Server = -1;
+};
+
+TEST_F(XvfbProgramTest, EnterDuringABurnEndsNothingAndTheBurnEndsWithItsResult)
+{
+    std::string image(32768, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    ASSERT_TRUE(
+        m_Folder.Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n[Settings]\r\nEpromType=27256     "
+                                          "( 12 V )\r\nFile=" +
+                                              m_Folder.File("image.bin") + "\r\n"));
+    ASSERT_TRUE(m_Program.Start({"--simulate=" + m_Folder.File("sockets")}));
+    ASSERT_TRUE(m_Program.WaitForOutput("eprom-burner: the simulated burner answers on /dev/pts/"))
+        << m_Program.Output();
+    ASSERT_TRUE(Xdotool("search --sync --name 'Dravik Eprom Burner' windowfocus --sync"));
+    // From the file field Tab enters the radio group; six Downs check "Burn fast".
+    ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
+    // A click on Start, as a user starts it, then Enter and Space while the burn runs.
+    const DialogTemplate& layout = *FindDialogTemplate(IDD_CONFIGMANAGER_DIALOG);
+    const RECT start =
+        DialogRectToPixels(layout.Find(IDC_BUTTON_ACTION)->rect, BaseUnitsOf(DialogFont(layout)).x,
+                           BaseUnitsOf(DialogFont(layout)).y);
+    ASSERT_TRUE(Xdotool("search --name 'Dravik Eprom Burner' mousemove --window %1 " +
+                        std::to_string((start.left + start.right) / 2) + " " +
+                        std::to_string((start.top + start.bottom) / 2) + " click 1"));
+    ASSERT_TRUE(Xdotool("key --delay 50 Return space Return"));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The action's end closes the port.
+    while (!DebugFileHolds("c_Port::ClosePort") && std::chrono::steady_clock::now() < deadline)
+        ::usleep(100000);
+    EXPECT_TRUE(DebugFileHolds("Burning data  98%")) << "the burn did not run to its end";
+    EXPECT_TRUE(DebugFileHolds("c_Port::ClosePort")) << m_Program.Output();
+    const std::string burned = m_Folder.Read("sockets/copy.bin");
+    EXPECT_TRUE(burned == image) << "the chip holds " << burned.size() << " bytes, not the image";
+
+    // Still there: Enter and Space ended nothing; SIGTERM ends it as always.
+    m_Program.Signal(SIGTERM);
+    EXPECT_EQ(m_Program.Wait(), 0) << m_Program.Output();
 }
 } // namespace

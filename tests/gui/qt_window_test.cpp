@@ -6,15 +6,22 @@
 #include "framework/qt/DialogUnits.h"
 #include "support/GuiWait.h"
 #include "support/QtWindowDriver.h"
+#include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,18 +122,26 @@ TEST_F(QtWindowTest, IsBuiltFromTheLayoutInDialogUnitsOfItsFont)
 
 TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
 {
-    const std::vector<QWidget*> tabStops = {
-        driver->Control(IDC_COMBO_PORT),      driver->Control(IDC_COMBO_BITRATE),
-        driver->Control(IDC_COMBO_EPROMTYPE), driver->Control(IDC_EDIT_FILE),
-        driver->Control(IDC_BUTTON_ACTION),   driver->Control(IDCANCEL)};
+    // The radio group is one stop, entered at its first button while none is checked.
+    const std::vector<QWidget*> tabStops = {driver->Control(IDC_COMBO_PORT),
+                                            driver->Control(IDC_COMBO_BITRATE),
+                                            driver->Control(IDC_COMBO_EPROMTYPE),
+                                            driver->Control(IDC_EDIT_FILE),
+                                            driver->Control(IDC_RADIO_MASTER_SAVE),
+                                            driver->Control(IDC_BUTTON_ACTION),
+                                            driver->Control(IDCANCEL),
+                                            driver->Control(IDC_COMBO_PORT)};
+    tabStops.front()->setFocus();
     for (std::size_t i = 0; i + 1 < tabStops.size(); ++i)
     {
-        tabStops[i]->setFocus();
-        QTest::keyClick(tabStops[i], Qt::Key_Tab);
+        driver->PressKey(Qt::Key_Tab);
         EXPECT_TRUE(tabStops[i + 1]->hasFocus()) << i;
     }
-    for (int radio : kRadios)
-        EXPECT_EQ(driver->Control(radio)->focusPolicy(), Qt::ClickFocus);
+    for (std::size_t i = tabStops.size() - 1; i > 0; --i)
+    {
+        driver->PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(tabStops[i - 1]->hasFocus()) << i;
+    }
 
     std::vector<QWidget*> buddies;
     for (QLabel* label : driver->Window()->findChildren<QLabel*>())
@@ -138,6 +153,69 @@ TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
     driver->Edit(IDC_EDIT_FILE)->setFocus();
     QTest::keyClick(driver->Window(), Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(ProcessEventsUntil([&] { return driver->Control(IDC_COMBO_EPROMTYPE)->hasFocus(); }));
+}
+
+TEST_F(QtWindowTest, TabEntersTheRadioGroupAtItsCheckedButtonAndArrowsMoveTheCheckRoundIt)
+{
+    ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_RADIO_MASTER_SAVE), FALSE);
+    driver->Edit(IDC_EDIT_FILE)->setFocus();
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_MASTER_COMPARE)->hasFocus()); // the first enabled one
+    EXPECT_FALSE(Checked(IDC_RADIO_MASTER_COMPARE));
+
+    SetCheck(IDC_RADIO_BLANKCHECK, BST_CHECKED);
+    driver->Edit(IDC_EDIT_FILE)->setFocus();
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_BLANKCHECK)->hasFocus());
+
+    // Down and Right go on in template order, past a disabled button, and check as they go.
+    ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_RADIO_BURN_SLOW), FALSE);
+    driver->PressKey(Qt::Key_Down);
+    EXPECT_TRUE(driver->Control(IDC_RADIO_BURN_FAST)->hasFocus());
+    EXPECT_TRUE(Checked(IDC_RADIO_BURN_FAST));
+    EXPECT_FALSE(Checked(IDC_RADIO_BLANKCHECK));
+    driver->PressKey(Qt::Key_Right);
+    EXPECT_TRUE(Checked(IDC_RADIO_ERASE));
+    // Round the end, past the disabled first one; Up and Left go back.
+    driver->PressKey(Qt::Key_Down);
+    EXPECT_TRUE(Checked(IDC_RADIO_MASTER_COMPARE));
+    driver->PressKey(Qt::Key_Up);
+    EXPECT_TRUE(Checked(IDC_RADIO_ERASE));
+    driver->PressKey(Qt::Key_Left);
+    EXPECT_TRUE(Checked(IDC_RADIO_BURN_FAST));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"radio", "radio"})); // burn fast checked twice
+
+    // Tab leaves the group as one stop.
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDC_BUTTON_ACTION)->hasFocus());
+}
+
+TEST_F(QtWindowTest, ADisabledButtonKeepsTheFocusAndTakesNoKey)
+{
+    QWidget* start = driver->Control(IDC_BUTTON_ACTION);
+    start->setFocus();
+    const HWND startHandle = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_BUTTON_ACTION);
+    ::EnableWindow(startHandle, FALSE);
+    EXPECT_FALSE(driver->Control(IDCANCEL)->hasFocus());
+    EXPECT_EQ(ActiveBackend().GetFocus(dialog.GetSafeHwnd()), startHandle);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        driver->PressKey(key);
+    EXPECT_TRUE(dialog.events.empty());
+    // Tab goes on from it, as from any other focused control.
+    driver->PressKey(Qt::Key_Tab);
+    EXPECT_TRUE(driver->Control(IDCANCEL)->hasFocus());
+    start->setFocus();
+    EXPECT_FALSE(start->hasFocus());
+
+    // Enabled again while the window still holds the focus for it, it has the focus back.
+    driver->Control(IDC_EDIT_FILE)->setFocus();
+    ::EnableWindow(startHandle, TRUE);
+    start->setFocus();
+    ::EnableWindow(startHandle, FALSE);
+    ::EnableWindow(startHandle, TRUE);
+    EXPECT_TRUE(start->hasFocus());
+    driver->PressKey(Qt::Key_Return);
+    EXPECT_EQ(dialog.events, std::vector<std::string>{"start"});
 }
 
 TEST_F(QtWindowTest, TheEightRadioButtonsFormOneGroupAcrossBothBoxes)
@@ -227,6 +305,56 @@ TEST_F(QtWindowTest, EnterPressesTheDefaultButtonEvenFromTheFileFieldAndEscapeCa
     ::EnableWindow(::GetDlgItem(dialog.GetSafeHwnd(), IDC_BUTTON_ACTION), FALSE);
     driver->PressKeyOn(IDC_EDIT_FILE, Qt::Key_Return);
     EXPECT_TRUE(dialog.events.empty());
+}
+
+TEST_F(QtWindowTest, TheFileFieldCompletesPathsAndItsContextMenuOpensTheFileDialogAtThePath)
+{
+    const TempDir folder("eprom-file-field");
+    ASSERT_TRUE(folder.Write("images/rom-27256.bin", "x"));
+    const HWND file = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_EDIT_FILE);
+    ASSERT_TRUE(::SHAutoComplete(file, SHACF_FILESYSTEM));
+    QLineEdit* edit = driver->Edit(IDC_EDIT_FILE);
+    ASSERT_NE(edit->completer(), nullptr);
+
+    driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(folder.File("images/rom-")));
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&]
+        {
+            edit->completer()->complete();
+            return edit->completer()->currentCompletion() ==
+                   QString::fromStdString(folder.File("images/rom-27256.bin"));
+        }));
+    edit->completer()->popup()->hide();
+
+    // The menu's last entry opens the file dialog at the field's path; the chosen file goes into
+    // the field, which reports the change.
+    edit->setText(QString::fromStdString(folder.File("images/new.bin")));
+    dialog.events.clear();
+    QString directory;
+    QTimer::singleShot(
+        0,
+        [&]
+        {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().constLast()->text(), QStringLiteral("Choose file…"));
+            QTimer::singleShot(
+                0,
+                [&]
+                {
+                    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(chooser, nullptr);
+                    directory = chooser->directory().absolutePath();
+                    chooser->selectFile(QString::fromStdString(folder.File("images/rom-27256.bin")));
+                    QMetaObject::invokeMethod(chooser, "accept");
+                });
+            menu->actions().constLast()->trigger();
+            menu->close();
+        });
+    emit edit->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(directory, QString::fromStdString(folder.File("images")));
+    EXPECT_EQ(edit->text(), QString::fromStdString(folder.File("images/rom-27256.bin")));
+    EXPECT_FALSE(dialog.events.empty());
 }
 
 TEST_F(QtWindowTest, OtherThreadsSetTextsAndEnableInOrderOnTheGuiThread)

@@ -6,23 +6,32 @@
 #include "app/ConfigManagerDlg.h"
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
+#include "framework/qt/CloseOnSignals.h"
 #include "port/c_Port.h"
 #include "support/BurnerInFolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
+#include "support/UserWithoutAccess.h"
+#include "system/c_System.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -142,7 +151,121 @@ TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerT
     CloseWindow();
 }
 
-TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
+// The question that closing asks while an action runs, as the user meets it.
+struct StopQuestion
+{
+    bool asked = false;
+    QString text;
+    bool yesAndNo = false;
+    bool noIsDefault = false;
+    bool ownedByTheWindow = false;
+    bool runningMeanwhile = false;
+};
+
+// Answers the next message box with the button, after noting what it asked.
+void AnswerTheQuestion(StopQuestion& seen, QMessageBox::StandardButton answer, QWidget* window,
+                       const CConfigManagerDlg& dialog)
+{
+    WhenMessageBoxOpens(
+        [&seen, answer, window, &dialog](QMessageBox& box)
+        {
+            seen.asked = true;
+            seen.text = box.text();
+            seen.yesAndNo = box.standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+            seen.noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
+            seen.ownedByTheWindow = box.parentWidget() == window;
+            seen.runningMeanwhile = dialog.IsActionRunning();
+            box.button(answer)->click();
+        });
+}
+
+class SlowWindowActionTest : public WindowActionTest
+{
+protected:
+    // A save of a 2732 whose eight blocks each take a quarter of a second, running in the window.
+    void StartASlowSave()
+    {
+        ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(4096, 3)));
+        BurnerSimConfig slow;
+        slow.Faults.Delay = std::chrono::milliseconds(250);
+        ASSERT_TRUE(m_Burner.Start(slow));
+        OpenWindow();
+        Choose(QStringLiteral("2732       ( 25 V )"), IDC_RADIO_MASTER_SAVE);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(m_Dialog->IsActionRunning());
+    }
+};
+
+TEST_F(SlowWindowActionTest, EnterAndSpaceDuringAnActionPressNothingTheFocusStaysOnTheDisabledStart)
+{
+    StartASlowSave();
+    const HWND start = ::GetDlgItem(m_Dialog->GetSafeHwnd(), IDC_BUTTON_ACTION);
+    EXPECT_EQ(ActiveBackend().GetFocus(m_Dialog->GetSafeHwnd()), start);
+    EXPECT_FALSE(m_Driver->Control(IDCANCEL)->hasFocus());
+
+    bool boxOpened = false;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+    {
+        m_Driver->PressKey(key);
+        boxOpened = boxOpened || OpenMessageBox() != nullptr;
+    }
+    EXPECT_FALSE(boxOpened);
+    EXPECT_TRUE(m_Dialog->IsActionRunning());
+    EXPECT_EQ(ActiveBackend().GetFocus(m_Dialog->GetSafeHwnd()), start);
+
+    ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+    EXPECT_TRUE(m_Driver->Window()->isVisible());
+    // Enabled again, Start has the focus back, as it never lost it.
+    EXPECT_TRUE(m_Driver->Control(IDC_BUTTON_ACTION)->hasFocus());
+    CloseWindow();
+}
+
+TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunning)
+{
+    StartASlowSave();
+    struct Way
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape", [&] { m_Driver->PressKey(Qt::Key_Escape); }},
+        {"close box", [&] { m_Driver->Window()->close(); }},
+        {"Exit", [&] { m_Driver->ClickButton(IDCANCEL); }},
+    };
+    for (const Way& way : ways)
+    {
+        StopQuestion seen;
+        AnswerTheQuestion(seen, QMessageBox::No, m_Driver->Window(), *m_Dialog);
+        way.close();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.asked; })) << way.name;
+        EXPECT_EQ(seen.text, "An action is running. Stop it and close the program?") << way.name;
+        EXPECT_TRUE(seen.yesAndNo) << way.name;
+        EXPECT_TRUE(seen.noIsDefault) << way.name;
+        EXPECT_TRUE(seen.ownedByTheWindow) << way.name;
+        EXPECT_TRUE(seen.runningMeanwhile) << way.name;
+        EXPECT_TRUE(m_Dialog->IsActionRunning()) << way.name;
+        EXPECT_TRUE(m_Driver->Window()->isVisible()) << way.name;
+    }
+    ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+    EXPECT_EQ(m_Folder.Read("image.bin"), m_Folder.Read("master.bin"));
+
+    // Idle, the window closes without a question.
+    bool asked = false;
+    QTimer::singleShot(0,
+                       [&asked]
+                       {
+                           if (QMessageBox* box = OpenMessageBox())
+                               asked = true, box->reject();
+                       });
+    m_Driver->PressKey(Qt::Key_Escape);
+    EXPECT_EQ(m_Dialog->GetResult(), IDCANCEL);
+    QTest::qWait(10);
+    EXPECT_FALSE(asked);
+    CloseWindow();
+}
+
+TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
 {
     ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
     BurnerSimConfig slow;
@@ -152,6 +275,7 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
     // The dialog runs modally, as in the program; the user acts inside its modal loop.
     CConfigManagerDlg dialog;
     bool closedWhileRunning = false;
+    StopQuestion seen;
     QTimer::singleShot(0,
                        [&]
                        {
@@ -159,14 +283,16 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
                            dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
                            Choose(k27256, IDC_RADIO_MASTER_SAVE);
                            m_Driver->ClickButton(IDC_BUTTON_ACTION);
-                           ProcessEventsUntil([&] { return Status() == "Reading data  0%"; });
+                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
                            closedWhileRunning = dialog.IsActionRunning();
+                           AnswerTheQuestion(seen, QMessageBox::Yes, m_Driver->Window(), dialog);
                            m_Driver->Window()->close(); // the close box
                        });
     const auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
     EXPECT_TRUE(closedWhileRunning);
+    EXPECT_TRUE(seen.asked);
     EXPECT_FALSE(dialog.IsActionRunning());
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Folder.Exists("image.bin"));
@@ -178,5 +304,153 @@ TEST_F(WindowActionTest, ClosingTheWindowWhileAnActionRunsEndsTheActionFirst)
     m_Driver->ClickButton(IDC_BUTTON_ACTION);
     EXPECT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
     CloseWindow();
+}
+TEST_F(WindowActionTest, SigtermEndsTheActionAndTheWindowAtOnceEvenWhileTheQuestionIsOpen)
+{
+    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 4)));
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    ASSERT_TRUE(m_Burner.Start(slow));
+
+    CConfigManagerDlg dialog;
+    const CloseOnSignals closeOnSignals([&dialog] { dialog.EndDialog(IDCANCEL); });
+    bool asked = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
+                           dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
+                           Choose(k27256, IDC_RADIO_MASTER_SAVE);
+                           m_Driver->ClickButton(IDC_BUTTON_ACTION);
+                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
+                           // The user is asked, and does not answer.
+                           WhenMessageBoxOpens(
+                               [&](QMessageBox&)
+                               {
+                                   asked = true;
+                                   ::raise(SIGTERM);
+                               });
+                           m_Driver->PressKey(Qt::Key_Escape);
+                       });
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(OpenMessageBox(), nullptr);
+    EXPECT_FALSE(dialog.IsActionRunning());
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Folder.Exists("image.bin"));
+}
+
+// The port list names devices as they are named and keeps a stored port that is not attached;
+// an open that fails says why.
+class WindowPortTest : public WindowActionTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowActionTest::SetUp();
+        m_SavedList = g_System.ComPortList;
+        g_System.ComPortList = "ttyUSB0|ttyS0|";
+    }
+    void TearDown() override
+    {
+        g_System.ComPortList = m_SavedList;
+        WindowActionTest::TearDown();
+    }
+
+    // The message box that Start shows, answered with OK.
+    QString StartAndReadTheMessage()
+    {
+        QString text;
+        WhenMessageBoxOpens(
+            [&](QMessageBox& box)
+            {
+                text = box.text();
+                box.button(QMessageBox::Ok)->click();
+            });
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ProcessEventsUntil([&] { return !text.isEmpty(); });
+        return text;
+    }
+
+    const QString m_Refused =
+        QStringLiteral("The port could not be opened !\nProbably it is in use or wrong parameters.\n");
+    CString m_SavedList;
+};
+
+TEST_F(WindowPortTest, AStoredPortThatIsNotAttachedStaysSelectedAndStartSaysItIsMissing)
+{
+    ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", "[Settings]\r\nComPort=ttyACM7\r\n"));
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    QStringList items;
+    for (int i = 0; i < ports->count(); ++i)
+        items << ports->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString::fromStdString(m_Burner.PortName()), "ttyACM7", "ttyS0", "ttyUSB0"}));
+    EXPECT_EQ(ports->currentText(), "ttyACM7");
+
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(StartAndReadTheMessage(), m_Refused + "The system cannot find the file specified: /dev/ttyACM7.");
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyACM7\r\n"), std::string::npos);
+}
+
+TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
+{
+    PseudoTerminal terminal;
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    m_Dialog->m_ComboPort.AddString(terminal.SlavePath().c_str());
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath())));
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    QString text;
+    {
+        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout");
+        if (!outsider.Possible())
+            GTEST_SKIP() << "only root can switch to a user outside the device's group";
+        text = StartAndReadTheMessage();
+    }
+    EXPECT_EQ(text, m_Refused + "Access is denied: " + QString::fromStdString(terminal.SlavePath()) +
+                        ". Add your user to the group dialout and log in again.");
+    CloseWindow();
+}
+
+TEST_F(WindowPortTest, TheListOpensAsWideAsItsLongestNameAndTheToolTipShowsTheChosenOneWhole)
+{
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    const QString longest = QString::fromStdString(m_Burner.PortName());
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, longest));
+    EXPECT_EQ(ports->toolTip(), longest);
+    EXPECT_GE(ports->view()->minimumWidth(), ports->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(ports->view()->minimumWidth(), ports->width()); // the closed box is narrower
+    // The program's choice shows too.
+    m_Dialog->m_ComboPort.SetCurSel(m_Dialog->m_ComboPort.FindStringExact(-1, "ttyS0"));
+    EXPECT_EQ(ports->toolTip(), "ttyS0");
+    CloseWindow();
+}
+
+TEST_F(WindowPortTest, APortOfferedForThisRunOnlyIsUsedButTheStoredOneStays)
+{
+    ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", "[Settings]\r\nComPort=ttyUSB0\r\n"));
+    ASSERT_TRUE(m_Burner.Start());
+    m_Dialog = std::make_unique<CConfigManagerDlg>();
+    ASSERT_TRUE(m_Dialog->Create());
+    m_Driver.emplace(m_Backend, m_Dialog->GetSafeHwnd());
+    m_Dialog->OfferPortForThisRun(m_Burner.PortName().c_str());
+    EXPECT_EQ(m_Driver->Combo(IDC_COMBO_PORT)->currentText(), QString::fromStdString(m_Burner.PortName()));
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+    // Chosen by the user as well, it is still not stored.
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Burner.PortName())));
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyUSB0\r\n"), std::string::npos);
 }
 } // namespace

@@ -542,6 +542,12 @@ int HeadlessBackend::ShowMessageBox(HWND owner, const char* text, const char* ca
     return IDOK;
 }
 
+bool HeadlessBackend::AssistFilePathEdit(HWND edit)
+{
+    // Nobody types here: the path comes whole.
+    return IsWindow(edit);
+}
+
 // Windows ---------------------------------------------------------------------------------------
 
 HWND HeadlessBackend::CreateDialogWindow(const DialogTemplate& layout, HWND, DialogEvents& events)

@@ -148,6 +148,7 @@ public:
     bool DrawIcon(HDC dc, int x, int y, HICON icon) override;
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+    bool AssistFilePathEdit(HWND edit) override;
 
 private:
     struct Control;

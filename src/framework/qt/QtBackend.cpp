@@ -2,7 +2,9 @@
 
 #include "framework/ComboBoxRules.h"
 #include "framework/WindowFunctions.h"
+#include "framework/qt/DialogFont.h"
 #include "framework/qt/DialogUnits.h"
+#include "framework/qt/FilePathAssist.h"
 #include "framework/qt/QtControls.h"
 #include "framework/qt/QtDialogWindow.h"
 #include "framework/qt/QtMessageBox.h"
@@ -25,14 +27,6 @@ constexpr int kIconSize = 32;
 QString FromText(const char* text)
 {
     return QString::fromUtf8(text != nullptr ? text : "");
-}
-
-QFont DialogFont(const DialogTemplate& layout)
-{
-    QFont font(QString::fromUtf8(layout.fontName));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(layout.fontPointSize > 0 ? layout.fontPointSize : 8);
-    return font;
 }
 
 std::vector<std::string> ItemsOf(const QComboBox& combo)
@@ -296,8 +290,15 @@ bool QtBackend::Enable(HWND window, bool enable)
     m_Gui.Post(
         [this, window, enable]
         {
-            if (QWidget* widget = Find<QWidget>(window))
-                widget->setEnabled(enable);
+            QWidget* widget = Find<QWidget>(window);
+            if (widget == nullptr)
+                return;
+            QtDialogWindow* dialog = FindDialog(GetDialogOf(window));
+            if (!enable && dialog != nullptr && dialog != widget)
+                dialog->KeepFocusWhileDisabled(*widget);
+            widget->setEnabled(enable);
+            if (enable && dialog != nullptr && dialog != widget)
+                dialog->ReturnFocusWhenEnabled(*widget);
         });
     return wasDisabled;
 }
@@ -350,6 +351,7 @@ int QtBackend::ComboAddString(HWND combo, const char* text)
                      // A new item is never selected by being added, and it moves the selection.
                      box->setCurrentIndex(selected < 0 ? -1
                                                        : (selected >= position ? selected + 1 : selected));
+                     FitListToItems(*box);
                      return position;
                  });
 }
@@ -363,6 +365,8 @@ void QtBackend::ComboResetContent(HWND combo)
               {
                   const QSignalBlocker quiet(box);
                   box->clear();
+                  FitListToItems(*box);
+                  ShowSelectionAsToolTip(*box);
               }
               return 0;
           });
@@ -402,6 +406,7 @@ int QtBackend::ComboSetCurSel(HWND combo, int index)
                      const QSignalBlocker quiet(box);
                      const bool inRange = index >= 0 && index < box->count();
                      box->setCurrentIndex(inRange ? index : -1);
+                     ShowSelectionAsToolTip(*box);
                      return inRange ? index : CB_ERR;
                  });
 }
@@ -436,7 +441,7 @@ HWND QtBackend::GetFocus(HWND dialog)
                        [&]() -> HWND
                        {
                            QtDialogWindow* window = FindDialog(dialog);
-                           return window != nullptr ? HandleOf(window->focusWidget()) : nullptr;
+                           return window != nullptr ? HandleOf(window->FocusedControl()) : nullptr;
                        });
 }
 
@@ -542,6 +547,19 @@ bool QtBackend::DrawIcon(HDC dc, int x, int y, HICON icon)
 int QtBackend::GetSystemMetrics(int index)
 {
     return index == SM_CXICON || index == SM_CYICON ? kIconSize : 0;
+}
+
+bool QtBackend::AssistFilePathEdit(HWND edit)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     auto* line = Find<QLineEdit>(edit);
+                     if (line == nullptr)
+                         return false;
+                     AssistFilePath(*line);
+                     return true;
+                 });
 }
 
 int QtBackend::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)

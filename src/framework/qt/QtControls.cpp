@@ -2,11 +2,36 @@
 
 #include "framework/qt/QtDialogWindow.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+
+AutoRadioButton::AutoRadioButton(const QString& text, QtDialogWindow& dialog, int index)
+    : QRadioButton(text, &dialog), m_Dialog(dialog), m_Index(index)
+{
+}
+
+void AutoRadioButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key())
+    {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        m_Dialog.MoveInRadioGroup(m_Index, true);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        m_Dialog.MoveInRadioGroup(m_Index, false);
+        return;
+    default:
+        QRadioButton::keyPressEvent(event);
+    }
+}
 
 namespace
 {
@@ -59,7 +84,7 @@ QWidget* MakePushButton(QtDialogWindow& dialog, const ControlTemplate& control)
 
 QWidget* MakeRadioButton(QtDialogWindow& dialog, const ControlTemplate& control, int index)
 {
-    auto* radio = new AutoRadioButton(Text(control), &dialog);
+    auto* radio = new AutoRadioButton(Text(control), dialog, index);
     radio->setAutoExclusive(false);
     QObject::connect(radio, &QRadioButton::clicked, &dialog,
                      [&dialog, index, id = control.id]
@@ -81,8 +106,9 @@ QWidget* MakeComboBox(QtDialogWindow& dialog, const ControlTemplate& control)
     combo->setEditable(false);
     // The program's changes run with the signals blocked, so what arrives here is the user's.
     QObject::connect(combo, &QComboBox::currentIndexChanged, &dialog,
-                     [&dialog, id = control.id](int index)
+                     [&dialog, combo, id = control.id](int index)
                      {
+                         ShowSelectionAsToolTip(*combo);
                          if (index >= 0)
                              dialog.Notify(id, CBN_SELCHANGE);
                      });
@@ -175,6 +201,19 @@ void SetTabOrder(QtDialogWindow& dialog)
     }
 }
 } // namespace
+
+void FitListToItems(QComboBox& combo)
+{
+    QAbstractItemView& list = *combo.view();
+    const int scrollBar = combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    list.setMinimumWidth(combo.count() > 0 ? list.sizeHintForColumn(0) + scrollBar + 2 * list.frameWidth()
+                                           : 0);
+}
+
+void ShowSelectionAsToolTip(QComboBox& combo)
+{
+    combo.setToolTip(combo.currentText());
+}
 
 void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base)
 {

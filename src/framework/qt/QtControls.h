@@ -11,15 +11,29 @@ class QtDialogWindow;
 
 // An auto radio button as the dialog manager has it: a click checks it (a checked one stays
 // checked) and unchecks the others of its group; the program's check touches no other button.
+// The arrow keys move the focus and the check through its group.
 class AutoRadioButton : public QRadioButton
 {
 public:
-    using QRadioButton::QRadioButton;
+    AutoRadioButton(const QString& text, QtDialogWindow& dialog, int index);
 
 protected:
     void nextCheckState() override { setChecked(true); }
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QtDialogWindow& m_Dialog;
+    int m_Index;
 };
 
 // Builds every control of the dialog's layout into the dialog, in template order, and wires
 // the user's actions to the dialog's notifications.
 void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base);
+
+class QComboBox;
+// A drop-down list opens as wide as its longest item, however narrow the closed box: call after
+// the items changed.
+void FitListToItems(QComboBox& combo);
+// The closed box may cut the selected item's text: its tool tip shows it whole. Call after the
+// selection changed.
+void ShowSelectionAsToolTip(QComboBox& combo);

@@ -5,6 +5,7 @@
 #include "framework/WindowBackend.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -40,13 +41,32 @@ public:
     bool IsLive() const { return m_Live; }
     void SetLive(bool live) { m_Live = live; }
 
+    // The dialog manager leaves the focus on a control that is disabled, where it takes no key;
+    // Qt would move it on to the next control (the Exit button after Start). Called around the
+    // control's change of state.
+    void KeepFocusWhileDisabled(QWidget& control);
+    void ReturnFocusWhenEnabled(QWidget& control);
+    // The control that has the focus as the dialog manager sees it: a disabled one included.
+    QWidget* FocusedControl() const;
+
+    // An arrow key on the radio button at that template index: the next (or previous) enabled
+    // button of its group takes the focus and is checked, round the group's end.
+    void MoveInRadioGroup(int index, bool forward);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     template <typename Call> void CallFramework(Call call);
+    int IndexOfControl(const QWidget* widget) const;
+    // Where Tab stops in template order: a tab stop, or a radio group that holds one, as the
+    // index of its first control; -1 when the control at index is no stop.
+    int TabStopKey(int index) const;
+    // The control that takes the focus at a stop; null when none of it can.
+    QWidget* TabStopTarget(int key) const;
 
     const DialogTemplate& m_Layout;
     DialogEvents* m_Events;
@@ -59,4 +79,5 @@ private:
     HICON m_BigIcon = nullptr;
     HICON m_SmallIcon = nullptr;
     bool m_Live = false;
+    QPointer<QWidget> m_DisabledFocus;
 };

@@ -10,6 +10,7 @@ namespace
 {
 constexpr UINT MB_TYPEMASK = 0x0000000F;
 constexpr UINT MB_ICONMASK = 0x000000F0;
+constexpr UINT MB_DEFMASK = 0x00000F00;
 
 QMessageBox::Icon IconOf(UINT type)
 {
@@ -60,7 +61,9 @@ int RunMessageBox(QWidget* owner, const char* text, const char* caption, UINT ty
     const std::vector<Answer> answers = AnswersOf(type);
     for (const Answer& answer : answers)
         box.addButton(answer.button);
-    box.setDefaultButton(answers.front().button);
+    // MB_DEFBUTTON2 and so on name the default by its place; the first one is the default else.
+    const std::size_t defaultPlace = (type & MB_DEFMASK) >> 8;
+    box.setDefaultButton(answers[defaultPlace < answers.size() ? defaultPlace : 0].button);
     box.setEscapeButton(box.button(answers.back().button));
     const int pressed = box.exec();
     for (const Answer& answer : answers)

@@ -99,6 +99,15 @@ void QtWindowDriver::PressKeyOn(int id, int key) const
     }
 }
 
+void QtWindowDriver::PressKey(int key, Qt::KeyboardModifiers modifiers) const
+{
+    QWidget* window = Window();
+    if (window == nullptr)
+        return;
+    QWidget* focused = window->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window, static_cast<Qt::Key>(key), modifiers);
+}
+
 bool QtWindowDriver::SaveScreenshot(const QString& path) const
 {
     QWidget* window = Window();

@@ -35,6 +35,8 @@ public:
     void TypeText(int editId, const QString& text) const;
     // A key pressed while the control has the focus.
     void PressKeyOn(int id, int key) const;
+    // A key pressed where the focus is now (the window itself when no control has it).
+    void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
 
     // Saves a picture of the window as a PNG file; false when it cannot be written.
     bool SaveScreenshot(const QString& path) const;

@@ -1,8 +1,18 @@
 #include "platform/posix/serial/DeviceNames.h"
 
+#include "platform/Serial.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -70,4 +80,79 @@ std::string ResolveDevicePath(const std::string& name, const std::string& device
         start = end + 1;
     }
     return path == deviceRoot ? "" : path;
+}
+
+namespace
+{
+void CopyInto(char* target, std::size_t size, const std::string& text)
+{
+    std::snprintf(target, size, "%s", text.c_str());
+}
+
+std::string GroupName(gid_t group)
+{
+    std::vector<char> buffer(4096);
+    struct group entry;
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return "";
+    return found->gr_name;
+}
+
+// The controlling terminal as /proc names it in field 7 of the process's stat line; 0 for none.
+dev_t ControllingTerminal()
+{
+    FILE* stat = std::fopen("/proc/self/stat", "r");
+    if (stat == nullptr)
+        return 0;
+    char line[1024] = "";
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The command name in parentheses may hold blanks and parentheses of its own.
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    int terminal = 0;
+    if (end == nullptr || std::sscanf(end + 1, " %*c %*d %*d %*d %d", &terminal) != 1 || terminal == 0)
+        return 0;
+    const auto number = static_cast<unsigned>(terminal);
+    return makedev((number >> 8) & 0xFFF, (number & 0xFF) | ((number >> 12) & 0xFFF00));
+}
+
+} // namespace
+
+// The program's own terminal is the user's, not a line to a burner: /dev/tty, the controlling
+// terminal, and the terminals of the standard input, output and error.
+bool IsProgramsOwnTerminal(dev_t device)
+{
+    if (device == makedev(5, 0) || device == ControllingTerminal())
+        return true;
+    for (int standard = 0; standard <= 2; ++standard)
+    {
+        struct stat status;
+        if (isatty(standard) && fstat(standard, &status) == 0 && S_ISCHR(status.st_mode) &&
+            status.st_rdev == device)
+            return true;
+    }
+    return false;
+}
+
+BOOL GetSerialDeviceInfo(LPCSTR portName, SERIAL_DEVICE_INFO* info)
+{
+    if (portName == nullptr || portName[0] == '\0' || info == nullptr)
+        return FALSE;
+    *info = {};
+    const std::string name = portName;
+    const std::string path = ResolveDevicePath(name);
+    struct stat status;
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+    {
+        CopyInto(info->Path, sizeof info->Path, name.front() == '/' ? name : "/dev/" + name);
+        return TRUE;
+    }
+    CopyInto(info->Path, sizeof info->Path, path);
+    info->Exists = TRUE;
+    // The effective user's rights, as the open checks them.
+    info->AccessDenied = faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    CopyInto(info->Group, sizeof info->Group, GroupName(status.st_gid));
+    info->IsOwnTerminal = S_ISCHR(status.st_mode) && IsProgramsOwnTerminal(status.st_rdev);
+    return TRUE;
 }

@@ -5,6 +5,7 @@
 #include "platform/posix/Timespec.h"
 #include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/BitRate.h"
+#include "platform/posix/serial/DeviceNames.h"
 #include "platform/posix/serial/OverlappedCompletion.h"
 #include "platform/posix/serial/TermiosSettings.h"
 
@@ -59,40 +60,6 @@ bool IsTerminalDevice(dev_t device)
         return false;
     const std::string subsystem(target, static_cast<std::size_t>(length));
     return subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/tty") == 0;
-}
-
-// The controlling terminal as /proc names it in field 7 of the process's stat line; 0 for none.
-dev_t ControllingTerminal()
-{
-    FILE* stat = std::fopen("/proc/self/stat", "r");
-    if (stat == nullptr)
-        return 0;
-    char line[1024] = "";
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    // The command name in parentheses may hold blanks and parentheses of its own.
-    const char* end = read ? std::strrchr(line, ')') : nullptr;
-    int terminal = 0;
-    if (end == nullptr || std::sscanf(end + 1, " %*c %*d %*d %*d %d", &terminal) != 1 || terminal == 0)
-        return 0;
-    const auto number = static_cast<unsigned>(terminal);
-    return makedev((number >> 8) & 0xFFF, (number & 0xFF) | ((number >> 12) & 0xFFF00));
-}
-
-// The program's own terminal is the user's, not a line to a burner: /dev/tty, the controlling
-// terminal, and the terminals of the standard input, output and error.
-bool IsProgramsOwnTerminal(dev_t device)
-{
-    if (device == makedev(5, 0) || device == ControllingTerminal())
-        return true;
-    for (int standard = 0; standard <= 2; ++standard)
-    {
-        struct stat status;
-        if (isatty(standard) && fstat(standard, &status) == 0 && S_ISCHR(status.st_mode) &&
-            status.st_rdev == device)
-            return true;
-    }
-    return false;
 }
 
 // A driver may round a rate it cannot make exactly; a UART still works within this tolerance.
