@@ -2,13 +2,20 @@
 
 #include "platform/Win32.h"
 #include "support/Paths.h"
+#ifdef _WIN32
+#include "platform/UserFolders.h"
+#endif
 
 #include <cstdlib>
 #include <mutex>
 
 namespace
 {
+#ifdef _WIN32
+constexpr const char* CONFIG_FOLDER_NAME = "EpromBurner";
+#else
 constexpr const char* CONFIG_FOLDER_NAME = "eprom-burner";
+#endif
 constexpr const char* PROBE_FILE_NAME = ".EpromBurner-probe";
 
 std::mutex overrideMutex;
@@ -26,6 +33,12 @@ bool CanCreateFilesIn(const CString& folder)
     return true;
 }
 
+#ifdef _WIN32
+CString UserConfigFolder()
+{
+    return GetUserFolder(UserFolder::Settings).c_str();
+}
+#else
 CString UserConfigFolder()
 {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -34,11 +47,13 @@ CString UserConfigFolder()
     const char* home = std::getenv("HOME");
     return CString(home != nullptr ? home : "") + "/.config";
 }
+#endif
 
 // Makes each missing folder of path, which is a full path.
 void MakeFolders(const CString& path)
 {
-    for (int separator = path.Find('/', 1); separator > 0; separator = path.Find('/', separator + 1))
+    for (int separator = path.Find(PATH_SEPARATOR, 1); separator > 0;
+         separator = path.Find(PATH_SEPARATOR, separator + 1))
         CreateDirectoryA(path.Left(separator), nullptr);
     CreateDirectoryA(path, nullptr);
 }

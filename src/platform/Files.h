@@ -9,6 +9,10 @@
 
 #include "platform/Win32Types.h"
 
+#ifdef _WIN32
+#include <shlwapi.h>
+#else
+
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
 using LPDWORD = DWORD*;
@@ -71,3 +75,5 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 
 // False for a path that begins with the separator.
 BOOL PathIsRelativeA(LPCSTR path);
+
+#endif // _WIN32

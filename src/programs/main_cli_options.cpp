@@ -9,6 +9,22 @@
 
 namespace
 {
+// The lines of the options whose devices differ between the systems.
+#ifdef _WIN32
+#define PORT_OPTION_HELP "  --port NAME        the serial port: its Windows name (COM1, COM5)\n"
+#define SIMULATE_OPTION_HELP                                                                                 \
+    "  --simulate[=DIR]   not on Windows: the simulated burner needs a pseudo-terminal; run\n"               \
+    "                     burner-sim on a serial port wired to this one (for example a pair of\n"            \
+    "                     virtual COM ports) and give --port\n"
+#else
+#define PORT_OPTION_HELP                                                                                     \
+    "  --port NAME        the serial port: a name below /dev (ttyUSB0) or a device path (/dev/pts/3)\n"
+#define SIMULATE_OPTION_HELP                                                                                 \
+    "  --simulate[=DIR]   use the built-in simulated burner instead of a serial port; DIR keeps the\n"       \
+    "                     chips of its two sockets as image files (master.bin, copy.bin) between runs\n"     \
+    "                     (default: eprom-burner/simulated-burner in the user's cache folder)\n"
+#endif
+
 constexpr const char* HELP = R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
@@ -25,16 +41,14 @@ Actions:
   erase            erase the EEPROM in socket "Copy" (a 2816 only)
 
 Options:
-  --port NAME        the serial port: a name below /dev (ttyUSB0) or a device path (/dev/pts/3)
-  --bitrate N        300, 1200, 2400 or 9600
+)" PORT_OPTION_HELP
+                             R"(  --bitrate N        300, 1200, 2400 or 9600
   --type TYPE        2716, 2816, 2732, 2732A, 2532, 2764, 27128 or 27256
   --file PATH        the image file to save to, compare with or burn from
   --debug            write the trace of the action into EpromBurner-Debug.htm
   --no-debug         write no trace
-  --simulate[=DIR]   use the built-in simulated burner instead of a serial port; DIR keeps the
-                     chips of its two sockets as image files (master.bin, copy.bin) between runs
-                     (default: eprom-burner/simulated-burner in the user's cache folder)
-  --help             show this text and end
+)" SIMULATE_OPTION_HELP
+                             R"(  --help             show this text and end
   --version          show the version and end
 
 Every text of the status line goes to standard output, one line each; every message box goes to
