@@ -78,7 +78,8 @@ Win32Backend::Dialog* Win32Backend::Find(HWND dialog)
 HWND Win32Backend::CreateDialogWindow(const DialogTemplate& layout, HWND owner, DialogEvents& events)
 {
     const std::vector<WORD> bytes = BuildInMemoryTemplate(layout);
-    auto* dialog = new Dialog{&events};
+    auto* dialog = new Dialog;
+    dialog->events = &events;
     const HWND window =
         CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
                                    owner, DialogProcedure, reinterpret_cast<LPARAM>(dialog));
@@ -121,7 +122,7 @@ int Win32Backend::RunModalLoop(HWND dialog)
         return -1;
     ShowWindow(dialog, SW_SHOW);
     MSG message;
-    while (!state->ended && GetMessageW(&message, nullptr, 0, 0) > 0)
+    while (!state->ended.load(std::memory_order_acquire) && GetMessageW(&message, nullptr, 0, 0) > 0)
     {
         if (!IsDialogMessageW(dialog, &message))
         {
@@ -138,7 +139,7 @@ void Win32Backend::EndModalLoop(HWND dialog, int result)
     if (state == nullptr)
         return;
     state->result = result;
-    state->ended = true;
+    state->ended.store(true, std::memory_order_release);
     // Wakes GetMessage, so that the loop sees the end.
     PostMessageW(dialog, WM_NULL, 0, 0);
 }
@@ -241,6 +242,12 @@ int Win32Backend::ComboSetCurSel(HWND combo, int index)
 {
     if (!IsWindow(combo))
         return CB_ERR;
+    // An index outside the list clears the selection, as Windows does (Wine 8 keeps it).
+    if (index < 0 || index >= ComboGetCount(combo))
+    {
+        User32SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        return CB_ERR;
+    }
     return static_cast<int>(User32SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
 }
 

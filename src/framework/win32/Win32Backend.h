@@ -9,6 +9,7 @@
 
 #include "framework/WindowBackend.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -58,7 +59,8 @@ public:
     struct Dialog
     {
         DialogEvents* events = nullptr;
-        bool ended = false;
+        // EndModalLoop may come from another thread: the result is published before the end.
+        std::atomic<bool> ended{false};
         int result = 0;
     };
 
