@@ -45,8 +45,19 @@ struct OpenPort
     OVERLAPPED probe = {}; // the first wait's, which Wine may still write to after refusing it
 };
 
-std::mutex portsMutex;
-std::map<HANDLE, OpenPort> ports;
+struct OpenPorts
+{
+    std::mutex mutex;
+    std::map<HANDLE, OpenPort> byHandle;
+};
+
+// Made at the first call and never destroyed: handles are opened while static objects are built
+// and closed after they are gone.
+OpenPorts& Ports()
+{
+    static OpenPorts* ports = new OpenPorts;
+    return *ports;
+}
 
 // "COM5" for "\\.\COM5", "\\.\com5" and "COM5:"; empty for any other name.
 std::string PortName(const char* path)
@@ -97,8 +108,8 @@ HANDLE WINAPI CompatCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURI
         SetLastError(error);
         return device;
     }
-    std::lock_guard lock(portsMutex);
-    ports[device] = OpenPort{exclusive};
+    std::lock_guard lock(Ports().mutex);
+    Ports().byHandle[device] = OpenPort{exclusive};
     return device;
 }
 
@@ -107,15 +118,15 @@ BOOL WINAPI CompatCloseHandle(HANDLE handle)
     HANDLE exclusive = nullptr;
     HANDLE probeEvent = nullptr;
     {
-        std::lock_guard lock(portsMutex);
-        const auto port = ports.find(handle);
-        if (port != ports.end())
+        std::lock_guard lock(Ports().mutex);
+        const auto port = Ports().byHandle.find(handle);
+        if (port != Ports().byHandle.end())
         {
             if (port->second.lineWait != nullptr)
                 Complete(port->second.lineWait, STATUS_CANCELLED_VALUE);
             exclusive = port->second.exclusive;
             probeEvent = port->second.probe.hEvent;
-            ports.erase(port);
+            Ports().byHandle.erase(port);
         }
     }
     const BOOL closed = __real___imp_CloseHandle(handle);
@@ -162,9 +173,9 @@ BOOL WINAPI CompatWaitCommEvent(HANDLE device, LPDWORD mask, LPOVERLAPPED overla
     LineWaits kind = LineWaits::Native;
     if (overlapped != nullptr)
     {
-        std::unique_lock lock(portsMutex);
-        const auto port = ports.find(device);
-        if (port != ports.end())
+        std::lock_guard lock(Ports().mutex);
+        const auto port = Ports().byHandle.find(device);
+        if (port != Ports().byHandle.end())
         {
             if (port->second.lineWaits == LineWaits::Unknown)
                 port->second.lineWaits = ProbeLineWaits(device, port->second.probe);
@@ -173,9 +184,9 @@ BOOL WINAPI CompatWaitCommEvent(HANDLE device, LPDWORD mask, LPOVERLAPPED overla
     }
     if (kind == LineWaits::Native)
         return __real___imp_WaitCommEvent(device, mask, overlapped);
-    std::lock_guard lock(portsMutex);
-    const auto port = ports.find(device);
-    if (port == ports.end() || port->second.lineWait != nullptr)
+    std::lock_guard lock(Ports().mutex);
+    const auto port = Ports().byHandle.find(device);
+    if (port == Ports().byHandle.end() || port->second.lineWait != nullptr)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -192,9 +203,9 @@ BOOL WINAPI CompatSetCommMask(HANDLE device, DWORD eventMask)
 {
     if (!__real___imp_SetCommMask(device, eventMask))
         return FALSE;
-    std::lock_guard lock(portsMutex);
-    const auto port = ports.find(device);
-    if (port != ports.end() && port->second.lineWait != nullptr)
+    std::lock_guard lock(Ports().mutex);
+    const auto port = Ports().byHandle.find(device);
+    if (port != Ports().byHandle.end() && port->second.lineWait != nullptr)
     {
         if (port->second.lineMask != nullptr)
             *port->second.lineMask = 0;
@@ -210,9 +221,9 @@ BOOL WINAPI CompatReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done
     const BOOL ok = __real___imp_ReadFile(file, buffer, count, done, overlapped);
     if (ok || overlapped == nullptr || GetLastError() != ERROR_IO_PENDING)
         return ok;
-    std::lock_guard lock(portsMutex);
-    const auto port = ports.find(file);
-    if (port != ports.end())
+    std::lock_guard lock(Ports().mutex);
+    const auto port = Ports().byHandle.find(file);
+    if (port != Ports().byHandle.end())
         port->second.read = overlapped;
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
@@ -224,9 +235,9 @@ BOOL WINAPI CompatGetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDW
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     bool port = false;
     {
-        std::lock_guard lock(portsMutex);
-        const auto found = ports.find(file);
-        port = found != ports.end();
+        std::lock_guard lock(Ports().mutex);
+        const auto found = Ports().byHandle.find(file);
+        port = found != Ports().byHandle.end();
         if (port && error != ERROR_IO_INCOMPLETE && found->second.read == overlapped)
             found->second.read = nullptr;
     }
@@ -246,9 +257,9 @@ BOOL WINAPI CompatPurgeComm(HANDLE device, DWORD flags)
         return FALSE;
     if ((flags & PURGE_RXABORT) == 0)
         return TRUE;
-    std::lock_guard lock(portsMutex);
-    const auto port = ports.find(device);
-    if (port != ports.end() && port->second.read != nullptr)
+    std::lock_guard lock(Ports().mutex);
+    const auto port = Ports().byHandle.find(device);
+    if (port != Ports().byHandle.end() && port->second.read != nullptr)
     {
         CancelIoEx(device, port->second.read);
         port->second.read = nullptr;
