@@ -8,7 +8,11 @@
 
 namespace
 {
+#ifdef _WIN32
+constexpr const char* CONFIG_FOLDER_NAME = "EpromBurner";
+#else
 constexpr const char* CONFIG_FOLDER_NAME = "eprom-burner";
+#endif
 constexpr const char* BUILD_FOLDER_NAME = "bin";
 constexpr const char* PROBE_FILE_NAME = ".EpromBurner-probe";
 constexpr DWORD FOLDER_PATH_SIZE = 4096;

@@ -2,6 +2,7 @@
 
 #include "framework/DialogTemplate.h"
 #include "framework/WindowBackend.h"
+#include "platform/Extensions.h"
 #include "platform/SystemInfo.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ std::string ProgramFileName()
     char path[400] = {};
     GetModuleFileNameA(nullptr, path, sizeof path);
     const std::string full(path);
-    return full.substr(full.find_last_of('/') + 1);
+    return full.substr(full.find_last_of(PATH_SEPARATOR) + 1);
 }
 } // namespace
 

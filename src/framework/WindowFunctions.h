@@ -4,6 +4,7 @@
 
 #include "framework/WindowTypes.h"
 
+#ifndef _WIN32
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
 constexpr UINT MB_YESNO = 0x00000004;
@@ -19,6 +20,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+#endif // _WIN32
 
 // Blocks the calling thread until the box is closed; returns the button pressed.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

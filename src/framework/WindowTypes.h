@@ -3,6 +3,26 @@
 
 #include "platform/Win32Types.h"
 
+#ifdef _WIN32
+// The types and constants are Windows' own. The window functions of WindowFunctions.h are the
+// framework's: they carry a call on a raw handle to the active backend (the headless one for
+// eprom-burner-cli and the tests, win32 for the window), so in the code that sees the framework
+// they take the place of user32's functions of the same names. The win32 backend reaches user32's
+// own through win32/User32.h.
+#define GetDlgCtrlID FrameworkGetDlgCtrlID
+#define GetDlgItem FrameworkGetDlgItem
+#define GetSystemMetrics FrameworkGetSystemMetrics
+#define GetWindowTextA FrameworkGetWindowTextA
+#define GetWindowTextLengthA FrameworkGetWindowTextLengthA
+#define EnableWindow FrameworkEnableWindow
+#define IsWindow FrameworkIsWindow
+#define IsWindowEnabled FrameworkIsWindowEnabled
+#define MessageBoxA FrameworkMessageBoxA
+#define SendMessageA FrameworkSendMessageA
+#define SetFocus FrameworkSetFocus
+#define SetWindowTextA FrameworkSetWindowTextA
+#else
+
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -101,3 +121,5 @@ constexpr int VK_ESCAPE = 0x1B;
 // System metrics
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
+
+#endif // _WIN32

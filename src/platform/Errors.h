@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 
+#ifndef _WIN32
+
 DWORD GetLastError();
 void SetLastError(DWORD errorCode);
 
@@ -15,3 +17,5 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 // Returns the number of characters written without the NUL, 0 when there is no text.
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      va_list* arguments);
+
+#endif // _WIN32

@@ -9,6 +9,10 @@
 
 #include "platform/Win32Types.h"
 
+#ifdef _WIN32
+#include <shlwapi.h>
+#else
+
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
 using LPDWORD = DWORD*;
@@ -117,6 +121,8 @@ using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA found);
 BOOL FindClose(HANDLE search);
+
+#endif // _WIN32
 
 // Extensions beyond Win32.
 

@@ -3,4 +3,8 @@
 
 #include "platform/Win32Types.h"
 
+#ifndef _WIN32
+
 BOOL CloseHandle(HANDLE handle);
+
+#endif // _WIN32

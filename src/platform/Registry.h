@@ -10,6 +10,8 @@
 
 #include "platform/Win32Types.h"
 
+#ifndef _WIN32
+
 using REGSAM = DWORD;
 using PHKEY = HKEY*;
 using LPBYTE = BYTE*;
@@ -45,3 +47,5 @@ LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);
+
+#endif // _WIN32

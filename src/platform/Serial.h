@@ -16,6 +16,8 @@
 
 #include "platform/Win32Types.h"
 
+#ifndef _WIN32
+
 // ---- Overlapped I/O ----
 
 // Status of an operation that has not completed yet, as Internal holds it.
@@ -217,6 +219,8 @@ BOOL ClearCommError(HANDLE device, LPDWORD errors, LPCOMSTAT status);
 // TXABORT/RXABORT end pending writes/reads with ERROR_OPERATION_ABORTED; TXCLEAR/RXCLEAR empty the
 // driver's queues. A pending WaitCommEvent is not touched, as on Windows.
 BOOL PurgeComm(HANDLE device, DWORD flags);
+
+#endif // _WIN32
 
 // ---- Extension: what stands behind a port that cannot be opened ----
 

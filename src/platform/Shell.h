@@ -9,6 +9,11 @@
 
 #include "platform/Win32Types.h"
 
+#ifdef _WIN32
+#include <shellapi.h>
+#include <shlobj.h>
+#else
+
 using HRESULT = LONG;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
@@ -52,3 +57,5 @@ HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDLIST* list);
 // path must hold MAX_PATH characters; FALSE (path "") when the folder's path does not fit.
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 void ILFree(LPITEMIDLIST list);
+
+#endif // _WIN32

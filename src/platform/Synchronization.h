@@ -3,6 +3,8 @@
 
 #include "platform/Handles.h"
 
+#ifndef _WIN32
+
 // Only manual-reset events exist here; bManualReset FALSE is refused with ERROR_INVALID_PARAMETER.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
@@ -13,3 +15,5 @@ BOOL ResetEvent(HANDLE event);
 // wait, as on Windows; a wait that wakes after one of its handles was closed fails too.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+#endif // _WIN32

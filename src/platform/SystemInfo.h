@@ -3,6 +3,8 @@
 
 #include "platform/Win32Types.h"
 
+#ifndef _WIN32
+
 struct OSVERSIONINFOA
 {
     DWORD dwOSVersionInfoSize;
@@ -26,3 +28,5 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 // The number of the running process, unique among the processes running at the same time.
 DWORD GetCurrentProcessId();
+
+#endif // _WIN32

@@ -1,8 +1,13 @@
 #pragma once
-// The Windows types and constants that the system code uses, with their Windows values.
+// The Windows types and constants that the system code uses, with their Windows values. On Windows
+// they are the system's own.
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 
 using BOOL = int;
 using BYTE = unsigned char;
@@ -97,3 +102,5 @@ constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 constexpr DWORD ERROR_TIMEOUT = 1460;
+
+#endif // _WIN32

@@ -39,7 +39,7 @@ public:
     DialogHarness() : m_Folder("eprom-app")
     {
         PointUserFoldersInto(m_Environment, m_Folder);
-        SetProgramFolderOverride((m_Folder.Path() + "/").c_str());
+        SetProgramFolderOverride(m_Folder.File("").c_str());
         SetActiveBackend(&m_Backend);
         m_Backend.SetMessageBoxHandler([](const RecordedMessageBox&) { return IDOK; });
     }

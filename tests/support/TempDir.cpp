@@ -46,7 +46,8 @@ TempDir::~TempDir()
 
 std::string TempDir::File(const std::string& name) const
 {
-    return m_Path + "/" + name;
+    // The system's separator, the one the path functions split at.
+    return m_Path + static_cast<char>(fs::path::preferred_separator) + name;
 }
 
 bool TempDir::Write(const std::string& name, const std::string& bytes) const

@@ -851,7 +851,8 @@ HWND HeadlessBackend::GetFocus(HWND window)
 
 HICON HeadlessBackend::LoadIcon(const IconResource& icon)
 {
-    return const_cast<IconResource*>(&icon);
+    // The icon's handle names its resource (a distinct handle type where STRICT types them).
+    return reinterpret_cast<HICON>(const_cast<IconResource*>(&icon));
 }
 
 HICON HeadlessBackend::SetIcon(HWND window, HICON icon, bool big)
@@ -891,7 +892,7 @@ HDC HeadlessBackend::BeginPaint(HWND window)
     // The paint context names the dialog it paints.
     std::lock_guard lock(m_State->mutex);
     const State::Target* target = m_State->Find(window);
-    return target != nullptr ? target->dialog->handle : nullptr;
+    return target != nullptr ? reinterpret_cast<HDC>(target->dialog->handle) : nullptr;
 }
 
 void HeadlessBackend::EndPaint(HWND, HDC) {}
@@ -901,7 +902,7 @@ void HeadlessBackend::EraseIconBackground(HWND, HDC) {}
 bool HeadlessBackend::DrawIcon(HDC dc, int x, int y, HICON icon)
 {
     std::lock_guard lock(m_State->mutex);
-    Dialog* dialog = m_State->FindDialog(dc);
+    Dialog* dialog = m_State->FindDialog(reinterpret_cast<HWND>(dc));
     if (dialog == nullptr || icon == nullptr)
         return false;
     dialog->drawnIcons.push_back({x, y, icon});

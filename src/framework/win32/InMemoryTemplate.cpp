@@ -1,0 +1,93 @@
+#include "framework/win32/InMemoryTemplate.h"
+
+#include <string>
+
+namespace
+{
+// The predefined window classes' atoms.
+constexpr WORD BUTTON_CLASS = 0x0080;
+constexpr WORD EDIT_CLASS = 0x0081;
+constexpr WORD STATIC_CLASS = 0x0082;
+constexpr WORD COMBOBOX_CLASS = 0x0085;
+
+WORD ClassOf(ControlKind kind)
+{
+    switch (kind)
+    {
+    case ControlKind::Static:
+        return STATIC_CLASS;
+    case ControlKind::Edit:
+        return EDIT_CLASS;
+    case ControlKind::ComboBox:
+        return COMBOBOX_CLASS;
+    case ControlKind::GroupBox:
+    case ControlKind::PushButton:
+    case ControlKind::RadioButton:
+        return BUTTON_CLASS;
+    }
+    return STATIC_CLASS;
+}
+
+class TemplateWriter
+{
+public:
+    void Word(WORD value) { m_Words.push_back(value); }
+    void Dword(DWORD value)
+    {
+        Word(LOWORD(value));
+        Word(HIWORD(value));
+    }
+    // A UTF-8 text as the NUL-ended UTF-16 string of the template.
+    void Text(const char* text)
+    {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+        std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
+        if (length > 0)
+            MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+        for (wchar_t c : wide)
+            Word(static_cast<WORD>(c));
+    }
+    void AlignToDword()
+    {
+        if (m_Words.size() % 2 != 0)
+            Word(0);
+    }
+    std::vector<WORD> Take() { return std::move(m_Words); }
+
+private:
+    std::vector<WORD> m_Words;
+};
+} // namespace
+
+std::vector<WORD> BuildInMemoryTemplate(const DialogTemplate& layout)
+{
+    TemplateWriter writer;
+    writer.Dword((layout.style & ~WS_VISIBLE) | DS_SETFONT);
+    writer.Dword(layout.exStyle);
+    writer.Word(static_cast<WORD>(layout.controls.size()));
+    writer.Word(static_cast<WORD>(layout.rect.x));
+    writer.Word(static_cast<WORD>(layout.rect.y));
+    writer.Word(static_cast<WORD>(layout.rect.cx));
+    writer.Word(static_cast<WORD>(layout.rect.cy));
+    writer.Word(0); // no menu
+    writer.Word(0); // the dialog class
+    writer.Text(layout.caption);
+    writer.Word(static_cast<WORD>(layout.fontPointSize));
+    writer.Text(layout.fontName);
+    for (const ControlTemplate& control : layout.controls)
+    {
+        writer.AlignToDword();
+        writer.Dword(control.style | WS_CHILD);
+        writer.Dword(0);
+        writer.Word(static_cast<WORD>(control.rect.x));
+        writer.Word(static_cast<WORD>(control.rect.y));
+        writer.Word(static_cast<WORD>(control.rect.cx));
+        writer.Word(static_cast<WORD>(control.rect.cy));
+        writer.Word(static_cast<WORD>(control.id));
+        writer.Word(0xFFFF);
+        writer.Word(ClassOf(control.kind));
+        writer.Text(control.text != nullptr ? control.text : "");
+        writer.Word(0); // no creation data
+    }
+    return writer.Take();
+}

@@ -1,0 +1,175 @@
+// The native backend on real user32 (under Wine with Xvfb): the dialog that the dialog manager
+// builds from the layout data, its controls, the modal loop with the dialog keys, and texts and
+// message boxes from another thread in UTF-8.
+
+#include "app/Resource.h"
+#include "framework/DialogTemplate.h"
+#include "framework/win32/User32.h"
+#include "framework/win32/Win32Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// German, as the system's own texts are: the UTF-8 active code page must carry it both ways.
+constexpr const char* GERMAN = "Der Port ist nicht geöffnet ! Größe: 32 KB";
+
+class RecordingEvents : public DialogEvents
+{
+public:
+    explicit RecordingEvents(Win32Backend& backend) : m_Backend(backend) {}
+
+    void OnControlNotify(int controlId, UINT code) override
+    {
+        notifications.push_back({controlId, code});
+        if (controlId == IDCANCEL)
+            m_Backend.EndModalLoop(dialog, IDCANCEL);
+    }
+    void OnDialogKey(int key) override { m_Backend.EndModalLoop(dialog, key); }
+    void OnCloseRequest() override { m_Backend.EndModalLoop(dialog, IDCANCEL); }
+    void OnPaintRequest() override { m_Backend.EndPaint(dialog, m_Backend.BeginPaint(dialog)); }
+
+    HWND dialog = nullptr;
+    std::vector<std::pair<int, UINT>> notifications;
+
+private:
+    Win32Backend& m_Backend;
+};
+
+std::string ClassName(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+class Win32BackendTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Layout = FindDialogTemplate(IDD_CONFIGMANAGER_DIALOG);
+        ASSERT_NE(m_Layout, nullptr);
+        m_Events.dialog = m_Backend.CreateDialogWindow(*m_Layout, nullptr, m_Events);
+        ASSERT_NE(m_Events.dialog, nullptr);
+    }
+    void TearDown() override { m_Backend.DestroyDialogWindow(m_Events.dialog); }
+
+    HWND Control(int id) { return m_Backend.GetControl(m_Events.dialog, id); }
+
+    Win32Backend m_Backend;
+    RecordingEvents m_Events{m_Backend};
+    const DialogTemplate* m_Layout = nullptr;
+};
+} // namespace
+
+TEST_F(Win32BackendTest, EveryControlOfTheLayoutIsARealControlInTemplateOrder)
+{
+    const HWND dialog = m_Events.dialog;
+    EXPECT_FALSE(IsWindowVisible(dialog)) << "hidden until the modal loop runs";
+    HWND child = GetWindow(dialog, GW_CHILD);
+    for (const ControlTemplate& control : m_Layout->controls)
+    {
+        ASSERT_NE(child, nullptr) << control.text;
+        const char* expected = control.kind == ControlKind::Static     ? "Static"
+                               : control.kind == ControlKind::Edit     ? "Edit"
+                               : control.kind == ControlKind::ComboBox ? "ComboBox"
+                                                                       : "Button";
+        EXPECT_STRCASEEQ(ClassName(child).c_str(), expected) << control.text;
+        EXPECT_EQ(static_cast<WORD>(User32GetDlgCtrlID(child)), static_cast<WORD>(control.id))
+            << control.text;
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+        EXPECT_EQ(style & (WS_TABSTOP | WS_GROUP | 0xFFFF), control.style & (WS_TABSTOP | WS_GROUP | 0xFFFF))
+            << control.text;
+        if (control.kind != ControlKind::ComboBox && control.kind != ControlKind::Edit)
+        {
+            EXPECT_EQ(m_Backend.GetText(child), control.text);
+        }
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(m_Backend.GetText(dialog), m_Layout->caption);
+    EXPECT_EQ(m_Backend.GetDialogOf(Control(IDC_EDIT_FILE)), dialog);
+    EXPECT_EQ(m_Backend.GetControlId(dialog), 0);
+}
+
+TEST_F(Win32BackendTest, ASortedComboBoxSortsAndReportsItsItems)
+{
+    const HWND ports = Control(IDC_COMBO_PORT);
+    for (const char* name : {"COM3", "COM1", "COM10"})
+        m_Backend.ComboAddString(ports, name);
+    std::vector<std::string> items;
+    std::string item;
+    for (int index = 0; m_Backend.ComboGetItemText(ports, index, item); ++index)
+        items.push_back(item);
+    EXPECT_EQ(items, (std::vector<std::string>{"COM1", "COM10", "COM3"}));
+    EXPECT_EQ(m_Backend.ComboSetCurSel(ports, 1), 1);
+    EXPECT_EQ(m_Backend.ComboGetCurSel(ports), 1);
+    EXPECT_EQ(m_Backend.ComboSetCurSel(ports, 7), CB_ERR);
+    EXPECT_EQ(m_Backend.ComboGetCurSel(ports), CB_ERR);
+}
+
+TEST_F(Win32BackendTest, AClickedRadioNotifiesAndTheGroupKeepsOneChecked)
+{
+    m_Backend.SetCheck(Control(IDC_RADIO_MASTER_SAVE), BST_CHECKED);
+    SendMessageW(Control(IDC_RADIO_BLANKCHECK), BM_CLICK, 0, 0);
+    EXPECT_EQ(m_Backend.GetCheck(Control(IDC_RADIO_BLANKCHECK)), BST_CHECKED);
+    EXPECT_EQ(m_Backend.GetCheck(Control(IDC_RADIO_MASTER_SAVE)), BST_UNCHECKED);
+    ASSERT_FALSE(m_Events.notifications.empty());
+    EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_RADIO_BLANKCHECK, BN_CLICKED}));
+}
+
+// IsDialogMessage turns Escape into the Exit button's click (its id is IDCANCEL), as Windows does.
+TEST_F(Win32BackendTest, EscapeInTheModalLoopClicksTheCancelButton)
+{
+    PostMessageW(Control(IDC_EDIT_FILE), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(m_Backend.RunModalLoop(m_Events.dialog), IDCANCEL);
+    ASSERT_FALSE(m_Events.notifications.empty());
+    EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDCANCEL, BN_CLICKED}));
+}
+
+TEST_F(Win32BackendTest, TextsFromAnotherThreadArriveInUtf8WhileTheLoopRuns)
+{
+    const HWND status = Control(IDC_STATIC_STATUS);
+    std::thread worker(
+        [&]
+        {
+            m_Backend.SetText(status, GERMAN);
+            m_Backend.Enable(Control(IDC_BUTTON_ACTION), false);
+            m_Backend.EndModalLoop(m_Events.dialog, 5);
+        });
+    EXPECT_EQ(m_Backend.RunModalLoop(m_Events.dialog), 5);
+    worker.join();
+    EXPECT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    EXPECT_EQ(m_Backend.GetText(status), GERMAN);
+    wchar_t wide[128] = L"";
+    GetWindowTextW(status, wide, 128);
+    EXPECT_EQ(std::wstring(wide), L"Der Port ist nicht geöffnet ! Größe: 32 KB");
+    EXPECT_FALSE(m_Backend.IsEnabled(Control(IDC_BUTTON_ACTION)));
+}
+
+TEST_F(Win32BackendTest, AMessageBoxShowsItsGermanTextAndBlocksUntilClosed)
+{
+    std::thread closer(
+        [&]
+        {
+            HWND box = nullptr;
+            for (int tries = 0; tries < 1000 && box == nullptr; ++tries)
+            {
+                box = FindWindowW(L"#32770", L"Fehler");
+                if (box == nullptr)
+                    Sleep(10);
+            }
+            ASSERT_NE(box, nullptr);
+            wchar_t text[128] = L"";
+            GetDlgItemTextW(box, 0xFFFF, text, 128);
+            EXPECT_EQ(std::wstring(text), L"Der Port ist nicht geöffnet ! Größe: 32 KB");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+    EXPECT_EQ(m_Backend.ShowMessageBox(m_Events.dialog, GERMAN, "Fehler", MB_OK | MB_ICONSTOP), IDOK);
+    closer.join();
+}
