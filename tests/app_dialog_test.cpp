@@ -16,7 +16,8 @@ namespace
 {
 const char* const TYPE_2716 = "2716       ( 25 V )";
 const std::string PORT_REFUSED = "The port could not be opened !\nProbably it is in use or wrong parameters.";
-const std::string PORT_MISSING = PORT_REFUSED + "\nThe system cannot find the file specified: /dev/TTYNOSUCH.";
+const std::string PORT_MISSING =
+    PORT_REFUSED + "\nThe system cannot find the file specified: /dev/TTYNOSUCH.";
 
 // Replaces the discovered port list for one test.
 class ScopedPortList

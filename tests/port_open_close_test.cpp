@@ -141,9 +141,10 @@ TEST_F(PortOpenCloseTest, MissingDeviceIsTriedWithAColonAndTheErrorNamesThatPath
     EXPECT_EQ(entries[0].type, TRACE_API_ERROR);
     // The reason, as the dialog shows it, goes into the entry too.
     EXPECT_EQ(std::string(g_Port.GetOpenFailure()), "The system cannot find the file specified: /dev/COM7.");
-    EXPECT_EQ(entries[0].text,
-              "Der Port COM7: konnte nicht geöffnet werden. The system cannot find the file specified: /dev/COM7. "
-              "Fehler Nr. 2 :  Der Port / die Datei existiert nicht.");
+    EXPECT_EQ(
+        entries[0].text,
+        "Der Port COM7: konnte nicht geöffnet werden. The system cannot find the file specified: /dev/COM7. "
+        "Fehler Nr. 2 :  Der Port / die Datei existiert nicht.");
 }
 
 TEST_F(PortOpenCloseTest, ADeviceThisUserMayNotOpenNamesTheGroupThatOwnsItAndTheFix)

@@ -30,7 +30,8 @@ namespace
     "                     (default: eprom-burner/simulated-burner in the user's cache folder)\n"
 #endif
 
-constexpr const char* HELP = R"(Usage: eprom-burner-cli [OPTION]... ACTION
+constexpr const char* HELP =
+    R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
 settings are saved to it as the window saves them.
@@ -47,7 +48,7 @@ Actions:
 
 Options:
 )" PORT_OPTION_HELP
-                             R"(  --bitrate N        the bit rate: 300, 1200, 2400 or 9600 as the window lists them, or any other
+    R"(  --bitrate N        the bit rate: 300, 1200, 2400 or 9600 as the window lists them, or any other
                      rate the serial port takes (115200, for example)
   --type TYPE        2716, 2816, 2732, 2732A, 2532, 2764, 27128 or 27256, in either case; 27C16,
                      27C32, 27C64, 27C128 and 27C256 are programmed as the 27xxx of the same size
@@ -66,7 +67,7 @@ Options:
   --debug            write the trace of the action into EpromBurner-Debug.htm
   --no-debug         write no trace
 )" SIMULATE_OPTION_HELP
-                             R"(  --list-ports       list the serial ports found, one a line, with the stable name from
+    R"(  --list-ports       list the serial ports found, one a line, with the stable name from
                      /dev/serial/by-id after a tab where there is one, and end
   --help             show this text and end
   --version          show the version and end

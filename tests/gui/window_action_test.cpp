@@ -388,12 +388,14 @@ TEST_F(WindowPortTest, AStoredPortThatIsNotAttachedStaysSelectedAndStartSaysItIs
     QStringList items;
     for (int i = 0; i < ports->count(); ++i)
         items << ports->itemText(i);
-    EXPECT_EQ(items, (QStringList{QString::fromStdString(m_Burner.PortName()), "ttyACM7", "ttyS0", "ttyUSB0"}));
+    EXPECT_EQ(items,
+              (QStringList{QString::fromStdString(m_Burner.PortName()), "ttyACM7", "ttyS0", "ttyUSB0"}));
     EXPECT_EQ(ports->currentText(), "ttyACM7");
 
     ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
     m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
-    EXPECT_EQ(StartAndReadTheMessage(), m_Refused + "The system cannot find the file specified: /dev/ttyACM7.");
+    EXPECT_EQ(StartAndReadTheMessage(),
+              m_Refused + "The system cannot find the file specified: /dev/ttyACM7.");
     CloseWindow();
     EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyACM7\r\n"), std::string::npos);
 }

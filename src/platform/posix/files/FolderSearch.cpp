@@ -1,9 +1,9 @@
 // FindFirstFileA and its companions: the names of one folder that match a pattern.
 #include "platform/Errors.h"
+#include "platform/Extensions.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"
 #include "platform/posix/KernelObject.h"
-#include "platform/Extensions.h"
 
 #include <cstring>
 #include <dirent.h>

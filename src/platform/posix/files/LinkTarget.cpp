@@ -1,7 +1,7 @@
 // Following the symbolic links at the end of a path without touching what they lead to.
 #include "platform/Errors.h"
-#include "platform/Files.h"
 #include "platform/Extensions.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <climits>
