@@ -144,6 +144,7 @@ TEST_F(SettingsTest, AStoredBitRateAndTypeThatNoItemOffersAreStillUsed)
     ASSERT_TRUE(m_Harness.Dialog().WaitUntilIdle(DialogHarness::ACTION_BOUND_MS));
     EXPECT_EQ(m_Harness.Status(), "Command successfully executed.");
 }
+
 // The line is given back as the action found it: a terminal that was cooked, echoing and at its
 // own speed is so again once the action has closed the port.
 TEST_F(SettingsTest, ATerminalUsedAsThePortGetsItsSettingsBackAfterTheAction)

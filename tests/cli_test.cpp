@@ -403,6 +403,7 @@ TEST_F(CliTest, APortGivenByItsPathIsUsedAndStored)
     EXPECT_EQ(Lines(outcome.out),
               (std::vector<std::string>{"Burning data  0%", "Error: Eprom is not empty."}));
 }
+
 // Ctrl-C in the middle of a save ends the action as closing the window does: the old file stays as
 // it was, no unfinished file is left, and the run does not count as done.
 TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)

@@ -305,6 +305,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     EXPECT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
     CloseWindow();
 }
+
 TEST_F(WindowActionTest, SigtermEndsTheActionAndTheWindowAtOnceEvenWhileTheQuestionIsOpen)
 {
     ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 4)));
