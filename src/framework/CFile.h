@@ -27,8 +27,21 @@ public:
     // Writes all bytes straight to the operating system; false when they could not all be written.
     bool Write(const void* buffer, UINT count);
     void Close();
-    bool IsOpen() const { return m_hFile != nullptr; }
+#ifdef _WIN32
+    bool IsOpen() const
+    {
+        return m_File != nullptr;
+    }
 
 private:
-    HANDLE m_hFile = nullptr;
+    HANDLE m_File = nullptr;
+#else
+    bool IsOpen() const
+    {
+        return m_File >= 0;
+    }
+
+private:
+    int m_File = -1;
+#endif
 };

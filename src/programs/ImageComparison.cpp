@@ -1,7 +1,6 @@
 #include "programs/ImageComparison.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace
 {
@@ -11,6 +10,16 @@ int AddressDigits(std::size_t size)
     for (std::size_t last = size > 0 ? size - 1 : 0; last >= 16; last /= 16)
         ++digits;
     return digits;
+}
+
+// value in upper-case hexadecimal, digits wide with leading zeros.
+std::string Hex(std::size_t value, int digits)
+{
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (auto place = text.rbegin(); place != text.rend() && value != 0; ++place, value >>= 4)
+        *place = DIGITS[value & 15];
+    return text;
 }
 } // namespace
 
@@ -30,10 +39,8 @@ std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file,
             ++more;
             continue;
         }
-        char line[48];
-        std::snprintf(line, sizeof line, "%0*zX: file %02X, chip %02X", digits, address,
-                      static_cast<unsigned>(file[address]), static_cast<unsigned>(chip[address]));
-        lines.emplace_back(line);
+        lines.push_back(Hex(address, digits) + ": file " + Hex(file[address], 2) + ", chip " +
+                        Hex(chip[address], 2));
     }
     if (more > 0)
         lines.push_back("... and " + std::to_string(more) + " more");
