@@ -59,6 +59,25 @@ protected:
     }
 
     // The dialog's window, with the emulator's port in its port list, as the program offers it.
+    // The emulator with a 27256 in socket "Master" that answers each block a tenth of a second late.
+    void StartASlowBurner(unsigned seed)
+    {
+        ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, seed)));
+        BurnerSimConfig slow;
+        slow.Faults.Delay = std::chrono::milliseconds(100);
+        ASSERT_TRUE(m_Burner.Start(slow));
+    }
+
+    // In the modal loop of dialog, as the program runs it: the slow burner's chip being saved.
+    void StartASaveIn(CConfigManagerDlg& dialog)
+    {
+        m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
+        dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
+        Choose(k27256, IDC_RADIO_MASTER_SAVE);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
+    }
+
     void OpenWindow()
     {
         m_Dialog = std::make_unique<CConfigManagerDlg>();
@@ -267,10 +286,7 @@ TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunni
 
 TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
 {
-    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 2)));
-    BurnerSimConfig slow;
-    slow.Faults.Delay = std::chrono::milliseconds(100);
-    ASSERT_TRUE(m_Burner.Start(slow));
+    StartASlowBurner(2);
 
     // The dialog runs modally, as in the program; the user acts inside its modal loop.
     CConfigManagerDlg dialog;
@@ -279,11 +295,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     QTimer::singleShot(0,
                        [&]
                        {
-                           m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
-                           dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
-                           Choose(k27256, IDC_RADIO_MASTER_SAVE);
-                           m_Driver->ClickButton(IDC_BUTTON_ACTION);
-                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
+                           StartASaveIn(dialog);
                            closedWhileRunning = dialog.IsActionRunning();
                            AnswerTheQuestion(seen, QMessageBox::Yes, m_Driver->Window(), dialog);
                            m_Driver->Window()->close(); // the close box
@@ -308,10 +320,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
 
 TEST_F(WindowActionTest, SigtermEndsTheActionAndTheWindowAtOnceEvenWhileTheQuestionIsOpen)
 {
-    ASSERT_TRUE(m_Folder.Write("master.bin", RandomImage(32768, 4)));
-    BurnerSimConfig slow;
-    slow.Faults.Delay = std::chrono::milliseconds(100);
-    ASSERT_TRUE(m_Burner.Start(slow));
+    StartASlowBurner(4);
 
     CConfigManagerDlg dialog;
     const CloseOnSignals closeOnSignals([&dialog] { dialog.EndDialog(IDCANCEL); });
@@ -319,11 +328,7 @@ TEST_F(WindowActionTest, SigtermEndsTheActionAndTheWindowAtOnceEvenWhileTheQuest
     QTimer::singleShot(0,
                        [&]
                        {
-                           m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
-                           dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
-                           Choose(k27256, IDC_RADIO_MASTER_SAVE);
-                           m_Driver->ClickButton(IDC_BUTTON_ACTION);
-                           ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
+                           StartASaveIn(dialog);
                            // The user is asked, and does not answer.
                            WhenMessageBoxOpens(
                                [&](QMessageBox&)
