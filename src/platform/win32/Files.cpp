@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -20,16 +21,21 @@ bool IsLink(LPCSTR path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// The path the handle's file has, without the "\\?\" that GetFinalPathNameByHandleA puts in front.
+// The path the handle's file has, in the form the user writes: without the "\\?\" that
+// GetFinalPathNameByHandleA puts in front, and a share's "\\?\UNC\" as "\\".
 bool FinalPathOf(HANDLE file, std::string& path)
 {
     char buffer[MAX_PATH * 4];
     const DWORD length = GetFinalPathNameByHandleA(file, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= sizeof buffer)
         return false;
-    constexpr char LONG_PATH_PREFIX[] = "\\\\?\\";
-    const size_t prefix = std::strncmp(buffer, LONG_PATH_PREFIX, 4) == 0 ? 4 : 0;
-    path.assign(buffer + prefix, length - prefix);
+    path.assign(buffer, length);
+    constexpr std::string_view SHARE_PREFIX = "\\\\?\\UNC\\";
+    constexpr std::string_view LONG_PATH_PREFIX = "\\\\?\\";
+    if (path.starts_with(SHARE_PREFIX))
+        path.replace(0, SHARE_PREFIX.size(), "\\\\");
+    else if (path.starts_with(LONG_PATH_PREFIX))
+        path.erase(0, LONG_PATH_PREFIX.size());
     return true;
 }
 } // namespace
