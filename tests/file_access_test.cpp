@@ -184,6 +184,14 @@ TEST_F(DiskFiles, LocksHoldBetweenHandlesUntilTheHolderCloses)
     EXPECT_FALSE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
     CloseHandle(holder);
+    // The range's start as Windows takes it, from an OVERLAPPED: only offset 0 is offered.
+    OVERLAPPED start{};
+    EXPECT_TRUE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, &start));
+    EXPECT_TRUE(UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &start));
+    OVERLAPPED elsewhere{};
+    elsewhere.Offset = 1;
+    EXPECT_FALSE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, &elsewhere));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(LockFileEx(other, flags, 0, MAXDWORD, MAXDWORD, nullptr));
     EXPECT_TRUE(UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, nullptr));
     CloseHandle(other);

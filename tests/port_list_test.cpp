@@ -47,4 +47,10 @@ TEST(PortListTest, WithoutPortsOrStableNamesTheListIsPlain)
     EXPECT_EQ(PortListLines("TTYS4|", dev.Path(), dev.File("serial/by-id")),
               (std::vector<std::string>{"TTYS4"}));
 }
+
+TEST(PortListTest, PortNamesAreListedAsTheDiscoveryGivesThem)
+{
+    EXPECT_TRUE(PortNameLines("").empty());
+    EXPECT_EQ(PortNameLines("COM1|COM5|"), (std::vector<std::string>{"COM1", "COM5"}));
+}
 } // namespace

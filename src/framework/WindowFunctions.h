@@ -41,7 +41,9 @@ int GetSystemMetrics(int index);
 
 // Path completion in an edit control, as the shell gives it (flags: SHACF_FILESYSTEM); the Qt
 // backend also offers the desktop's file dialog from the control's context menu.
+#ifndef _WIN32
 constexpr DWORD SHACF_FILESYSTEM = 0x00000001;
+#endif
 BOOL SHAutoComplete(HWND edit, DWORD flags);
 
 // The messages of buttons (BM_GETCHECK, BM_SETCHECK), combo boxes (CB_...), texts

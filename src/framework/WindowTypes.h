@@ -8,7 +8,8 @@
 // framework's: they carry a call on a raw handle to the active backend (the headless one for
 // eprom-burner-cli and the tests, win32 for the window), so in the code that sees the framework
 // they take the place of user32's functions of the same names. The win32 backend reaches user32's
-// own through win32/User32.h.
+// own through win32/User32.h. shlwapi.h is seen before its SHAutoComplete is taken over.
+#include <shlwapi.h>
 #define GetDlgCtrlID FrameworkGetDlgCtrlID
 #define GetDlgItem FrameworkGetDlgItem
 #define GetSystemMetrics FrameworkGetSystemMetrics
@@ -21,6 +22,7 @@
 #define SendMessageA FrameworkSendMessageA
 #define SetFocus FrameworkSetFocus
 #define SetWindowTextA FrameworkSetWindowTextA
+#define SHAutoComplete FrameworkSHAutoComplete
 #else
 
 using WPARAM = std::uintptr_t;

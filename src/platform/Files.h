@@ -87,8 +87,8 @@ constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
 // Locks bytes of a disk file against other handles, of this process and of others, until
 // UnlockFileEx or the handle's close (a process that ends releases its locks). With
 // LOCKFILE_FAIL_IMMEDIATELY a range already locked fails at once with ERROR_LOCK_VIOLATION.
-// overlapped must be null: the range starts at offset 0. An exclusive lock needs a handle with
-// write access, a shared one read access.
+// The range starts at offset 0: overlapped is null or says offset 0 (Windows requires one). An
+// exclusive lock needs a handle with write access, a shared one read access.
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD countLow, DWORD countHigh,
                 LPOVERLAPPED overlapped);
 BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped);

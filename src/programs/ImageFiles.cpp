@@ -1,5 +1,7 @@
 #include "programs/ImageFiles.h"
 
+#include "platform/Extensions.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +12,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace
 {
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// Windows' C library turns line ends around in files not opened as binary, which would change the
+// images' bytes. Windows knows no FIFOs that hold an open, and no descriptors that run on into
+// another program.
+constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+// A folder's search right is no part of Windows' file rights.
+constexpr int FOLDER_ACCESS = W_OK;
+#else
+// Non-blocking, so that a FIFO named as the image cannot hold the program before the
+// regular-file check refuses it; reads of a regular file never block anyway.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int FOLDER_ACCESS = W_OK | X_OK;
+#endif
 
 // Closes a descriptor once, on every path.
 class Descriptor
@@ -88,6 +111,55 @@ std::string SystemError(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
 }
+
+// Standard input and output carry images as they are.
+void UseBinaryMode([[maybe_unused]] int fd)
+{
+#ifdef _WIN32
+    _setmode(fd, _O_BINARY);
+#endif
+}
+
+#ifdef _WIN32
+// A folder of this run's own in the user's temporary folder, under a name that nothing had.
+bool MakeTemporaryFolder(std::string& path, std::string& error)
+{
+    char temporary[MAX_PATH + 1] = "";
+    const DWORD length = GetTempPathA(sizeof temporary, temporary);
+    if (length == 0 || length > MAX_PATH)
+    {
+        error = "the temporary folder is not known";
+        return false;
+    }
+    constexpr unsigned ATTEMPTS = 100;
+    for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt)
+    {
+        path = std::string(temporary) + "eprom-burner-cli." + std::to_string(GetCurrentProcessId()) + "." +
+               std::to_string(attempt);
+        if (CreateDirectoryA(path.c_str(), nullptr))
+            return true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    error = "a temporary folder cannot be made in " + std::string(temporary);
+    return false;
+}
+#else
+// A folder of this run's own below $TMPDIR (or /tmp).
+bool MakeTemporaryFolder(std::string& path, std::string& error)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/eprom-burner-cli.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+    {
+        error = SystemError("a temporary folder cannot be made in " + pattern);
+        return false;
+    }
+    path = pattern;
+    return true;
+}
+#endif
 } // namespace
 
 StagingFolder::~StagingFolder()
@@ -100,19 +172,12 @@ StagingFolder::~StagingFolder()
 
 bool StagingFolder::FilePath(const std::string& name, std::string& path, std::string& error)
 {
-    if (m_Path.empty())
+    if (m_Path.empty() && !MakeTemporaryFolder(m_Path, error))
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                              "/eprom-burner-cli.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-        {
-            error = SystemError("a temporary folder cannot be made in " + pattern);
-            return false;
-        }
-        m_Path = pattern;
+        m_Path.clear();
+        return false;
     }
-    path = m_Path + "/" + name;
+    path = m_Path + PATH_SEPARATOR + name;
     return true;
 }
 
@@ -120,10 +185,11 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
 {
     content.clear();
     if (path == "-")
+    {
+        UseBinaryMode(STDIN_FILENO);
         return ReadAll(STDIN_FILENO, limit, content);
-    // Non-blocking, so that a FIFO named as the image cannot hold the program before the
-    // regular-file check refuses it; reads of a regular file never block anyway.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    Descriptor file(::open(path.c_str(), READ_FLAGS));
     struct stat status = {};
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);
@@ -135,18 +201,18 @@ bool CanReplaceFile(const std::string& path)
     if (target.filename().empty())
         return false;
     struct stat status = {};
-    if (::stat(target.c_str(), &status) != 0)
+    if (::stat(target.string().c_str(), &status) != 0)
     {
         // A new file needs a folder that takes it.
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        return errno == ENOENT && ::access(folder.c_str(), W_OK | X_OK) == 0;
+        return errno == ENOENT && ::access(folder.string().c_str(), FOLDER_ACCESS) == 0;
     }
     return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)
 {
-    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Descriptor file(::open(path.c_str(), CREATE_FLAGS, 0600));
     if (file.Get() >= 0 && WriteAll(file.Get(), content) && file.Close())
         return true;
     error = SystemError(path);
@@ -156,5 +222,6 @@ bool WriteNewFile(const std::string& path, std::string_view content, std::string
 bool WriteStandardOutput(std::string_view content)
 {
     std::fflush(stdout);
+    UseBinaryMode(STDOUT_FILENO);
     return WriteAll(STDOUT_FILENO, content);
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-// A folder of this run's own below $TMPDIR (or /tmp), removed with its content at the end.
+// A folder of this run's own below $TMPDIR (or /tmp; on Windows the user's temporary folder),
+// removed with its content at the end.
 class StagingFolder
 {
 public:

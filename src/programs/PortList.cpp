@@ -46,20 +46,35 @@ std::string StableName(const fs::path& device, const std::string& byIdFolder)
     std::sort(links.begin(), links.end());
     return links.empty() ? std::string() : links.front();
 }
+
+// The names of the discovery's list, "NAME|NAME|", empty ones left out.
+std::vector<std::string> DiscoveredNames(std::string_view discovered)
+{
+    std::vector<std::string> names;
+    for (std::size_t end = discovered.find('|'); end != std::string_view::npos; end = discovered.find('|'))
+    {
+        if (end > 0)
+            names.emplace_back(discovered.substr(0, end));
+        discovered.remove_prefix(end + 1);
+    }
+    return names;
+}
 } // namespace
 
 std::vector<std::string> PortListLines(std::string_view discovered, const std::string& devFolder,
                                        const std::string& byIdFolder)
 {
     std::vector<std::string> lines;
-    for (std::size_t end = discovered.find('|'); end != std::string_view::npos; end = discovered.find('|'))
+    for (const std::string& discoveredName : DiscoveredNames(discovered))
     {
-        const std::string name = DeviceName(std::string(discovered.substr(0, end)), devFolder);
-        discovered.remove_prefix(end + 1);
-        if (name.empty())
-            continue;
+        const std::string name = DeviceName(discoveredName, devFolder);
         const std::string stable = StableName(fs::path(devFolder) / name, byIdFolder);
         lines.push_back(stable.empty() ? name : name + "\t" + stable);
     }
     return lines;
+}
+
+std::vector<std::string> PortNameLines(std::string_view discovered)
+{
+    return DiscoveredNames(discovered);
 }

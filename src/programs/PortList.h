@@ -10,3 +10,7 @@
 // byIdFolder that leads to the same device, where there is one.
 std::vector<std::string> PortListLines(std::string_view discovered, const std::string& devFolder,
                                        const std::string& byIdFolder);
+
+// One line per port of discovered, named as the discovery names it: on Windows a port's name is
+// its device's (COM5), and there is no folder of stable names.
+std::vector<std::string> PortNameLines(std::string_view discovered);

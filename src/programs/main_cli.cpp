@@ -312,7 +312,13 @@ private:
 
 void ListPorts()
 {
-    for (const std::string& line : PortListLines(EnumerateComPorts(true).Str(), "/dev", "/dev/serial/by-id"))
+#ifdef _WIN32
+    const std::vector<std::string> lines = PortNameLines(EnumerateComPorts(true).Str());
+#else
+    const std::vector<std::string> lines =
+        PortListLines(EnumerateComPorts(true).Str(), "/dev", "/dev/serial/by-id");
+#endif
+    for (const std::string& line : lines)
         std::printf("%s\n", line.c_str());
 }
 } // namespace

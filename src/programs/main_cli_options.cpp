@@ -21,6 +21,7 @@ namespace
     "  --simulate[=DIR]   not on Windows: the simulated burner needs a pseudo-terminal; run\n"               \
     "                     burner-sim on a serial port wired to this one (for example a pair of\n"            \
     "                     virtual COM ports) and give --port\n"
+#define LIST_PORTS_OPTION_HELP "  --list-ports       list the serial ports found, one a line, and end\n"
 #else
 #define PORT_OPTION_HELP                                                                                     \
     "  --port NAME        the serial port: a name below /dev (ttyUSB0) or a device path (/dev/pts/3)\n"
@@ -28,6 +29,9 @@ namespace
     "  --simulate[=DIR]   use the built-in simulated burner instead of a serial port; DIR keeps the\n"       \
     "                     chips of its two sockets as image files (master.bin, copy.bin) between runs\n"     \
     "                     (default: eprom-burner/simulated-burner in the user's cache folder)\n"
+#define LIST_PORTS_OPTION_HELP                                                                               \
+    "  --list-ports       list the serial ports found, one a line, with the stable name from\n"              \
+    "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
 constexpr const char* HELP =
@@ -66,10 +70,8 @@ Options:
   --quiet            print only the last text of the status line
   --debug            write the trace of the action into EpromBurner-Debug.htm
   --no-debug         write no trace
-)" SIMULATE_OPTION_HELP
-    R"(  --list-ports       list the serial ports found, one a line, with the stable name from
-                     /dev/serial/by-id after a tab where there is one, and end
-  --help             show this text and end
+)" SIMULATE_OPTION_HELP LIST_PORTS_OPTION_HELP
+    R"(  --help             show this text and end
   --version          show the version and end
 
 Every text of the status line goes to standard output, one line each; on a terminal the progress

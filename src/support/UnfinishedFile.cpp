@@ -27,6 +27,15 @@ std::uint64_t NameHash(const CString& name)
     return hash;
 }
 
+// An exclusive lock on the whole file, taken at once or not at all. Windows takes the range's start
+// from the OVERLAPPED, which it requires: offset 0.
+BOOL LockWholeFile(HANDLE file)
+{
+    OVERLAPPED start{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                      &start);
+}
+
 // The part of the unfinished file's name taken from the target's name. A name shortened to the
 // limit is longer than any name kept whole, so a shortened one never equals a kept one.
 CString TargetNamePart(const CString& target, const char* suffix)
@@ -75,7 +84,7 @@ void RemoveIfAbandoned(const CString& path)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, nullptr))
+    if (LockWholeFile(file))
         DeleteFileA(path);
     CloseHandle(file);
 }
@@ -124,8 +133,7 @@ HANDLE CreateUnfinishedFile(const CString& path)
         HANDLE file = g_System.OpenFile(path, false);
         if (file == nullptr)
             return nullptr;
-        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                        nullptr))
+        if (!LockWholeFile(file))
         {
             // Where the file system keeps no locks, no other writer can take one either and
             // nothing is ever removed as abandoned; the file is written all the same.

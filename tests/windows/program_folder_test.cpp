@@ -19,9 +19,9 @@ TEST(ProgramFolderOnWindows, AWritableProgramFolderHoldsTheSettings)
 
 TEST(ProgramFolderOnWindows, AFolderThatCannotHoldFilesGivesTheApplicationDataFolder)
 {
-    const std::string appData = GetUserFolder(UserFolder::Settings);
-    ASSERT_FALSE(appData.empty());
+    char appData[MAX_PATH] = "";
+    ASSERT_GT(GetUserFolderA(USER_FOLDER_SETTINGS, appData, sizeof appData), 0u);
     const std::string folder = GetProgramFolder("Z:\\no such folder\\bin\\").Str();
-    EXPECT_EQ(folder, appData + "\\EpromBurner\\");
+    EXPECT_EQ(folder, std::string(appData) + "EpromBurner\\");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

@@ -2,6 +2,8 @@
 
 #include "framework/win32/User32.h"
 
+#include <shlwapi.h>
+
 int User32MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     return MessageBoxA(owner, text, caption, type);
@@ -60,4 +62,9 @@ int User32GetSystemMetrics(int index)
 LRESULT User32SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return SendMessageA(window, message, wParam, lParam);
+}
+
+HRESULT ShellAutoComplete(HWND edit, DWORD flags)
+{
+    return SHAutoComplete(edit, flags);
 }

@@ -16,3 +16,5 @@ int User32GetDlgCtrlID(HWND window);
 HWND User32SetFocus(HWND window);
 int User32GetSystemMetrics(int index);
 LRESULT User32SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// shlwapi's path completion in an edit control.
+HRESULT ShellAutoComplete(HWND edit, DWORD flags);

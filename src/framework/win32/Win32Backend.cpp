@@ -4,6 +4,7 @@
 #include "framework/win32/User32.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 namespace
 {
@@ -57,6 +58,7 @@ Win32Backend::Win32Backend()
 {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    m_ComInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 Win32Backend::~Win32Backend()
@@ -66,6 +68,8 @@ Win32Backend::~Win32Backend()
         ::DestroyWindow(window);
         delete dialog;
     }
+    if (m_ComInitialized)
+        CoUninitialize();
 }
 
 Win32Backend::Dialog* Win32Backend::Find(HWND dialog)
@@ -330,4 +334,9 @@ int Win32Backend::GetSystemMetrics(int index)
 int Win32Backend::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
     return User32MessageBox(owner, text, caption, type);
+}
+
+bool Win32Backend::AssistFilePathEdit(HWND edit)
+{
+    return SUCCEEDED(ShellAutoComplete(edit, SHACF_FILESYSTEM));
 }

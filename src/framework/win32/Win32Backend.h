@@ -54,6 +54,7 @@ public:
     bool DrawIcon(HDC dc, int x, int y, HICON icon) override;
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+    bool AssistFilePathEdit(HWND edit) override;
 
     // One dialog window's state, reached from its dialog procedure.
     struct Dialog
@@ -68,6 +69,7 @@ private:
     std::mutex m_Mutex;
     std::map<HWND, Dialog*> m_Dialogs;   // the dialogs made here, by handle
     std::map<HWND, PAINTSTRUCT> m_Paint; // GUI thread only: between BeginPaint and EndPaint
+    bool m_ComInitialized = false;       // the shell's path completion is a COM object
 
     Dialog* Find(HWND dialog);
 };

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Extensions.h"
 #include "platform/Handles.h"
+#include "platform/Serial.h"
 #include "platform/posix/ErrnoErrors.h"
 #include "platform/posix/KernelObject.h"
 #include "platform/posix/UniqueDescriptor.h"
@@ -342,9 +343,18 @@ BOOL SetRangeLock(HANDLE file, short type, DWORD countLow, DWORD countHigh, bool
 }
 } // namespace
 
+namespace
+{
+// The ranges that this platform locks start at offset 0: no OVERLAPPED, or one that says 0.
+bool StartsAtZero(LPOVERLAPPED overlapped)
+{
+    return overlapped == nullptr || (overlapped->Offset == 0 && overlapped->OffsetHigh == 0);
+}
+} // namespace
+
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
 {
-    if (overlapped != nullptr)
+    if (!StartsAtZero(overlapped))
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -355,7 +365,7 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD, DWORD countLow, DWORD countHigh
 
 BOOL UnlockFileEx(HANDLE file, DWORD, DWORD countLow, DWORD countHigh, LPOVERLAPPED overlapped)
 {
-    if (overlapped != nullptr)
+    if (!StartsAtZero(overlapped))
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -2,29 +2,44 @@
 
 #include "platform/UserFolders.h"
 
+#include "platform/Extensions.h"
+
+#include <cstring>
 #include <shlobj.h>
 
 namespace
 {
-int FolderId(UserFolder folder)
+int FolderId(int folder)
 {
     switch (folder)
     {
-    case UserFolder::Settings:
-        return CSIDL_APPDATA;
-    case UserFolder::Documents:
+    case USER_FOLDER_DOCUMENTS:
         return CSIDL_PERSONAL;
-    case UserFolder::Cache:
+    case USER_FOLDER_CACHE:
         return CSIDL_LOCAL_APPDATA;
+    default:
+        return CSIDL_APPDATA;
     }
-    return CSIDL_APPDATA;
 }
 } // namespace
 
-std::string GetUserFolder(UserFolder folder)
+DWORD GetUserFolderA(int folder, LPSTR path, DWORD size)
 {
-    char path[MAX_PATH] = "";
-    if (FAILED(SHGetFolderPathA(nullptr, FolderId(folder), nullptr, SHGFP_TYPE_CURRENT, path)))
-        return {};
-    return path;
+    if (path == nullptr || size == 0)
+        return 0;
+    path[0] = '\0';
+    char found[MAX_PATH] = "";
+    if (FAILED(SHGetFolderPathA(nullptr, FolderId(folder), nullptr, SHGFP_TYPE_CURRENT, found)) ||
+        found[0] == '\0')
+        return 0;
+    size_t length = std::strlen(found);
+    const bool endsInSeparator = found[length - 1] == PATH_SEPARATOR;
+    // The separator that may have to be added, and the terminating zero.
+    if (length + (endsInSeparator ? 0 : 1) + 1 > size)
+        return 0;
+    std::memcpy(path, found, length);
+    if (!endsInSeparator)
+        path[length++] = PATH_SEPARATOR;
+    path[length] = '\0';
+    return static_cast<DWORD>(length);
 }
