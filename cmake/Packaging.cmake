@@ -43,3 +43,20 @@ if(TARGET eprom-burner)
     add_dependencies(deb eprom-burner eprom-burner-cli burner-sim)
   endif()
 endif()
+
+# The Windows programs for users who unpack them: a zip of both programs, the README and the
+# licence text, built by the target `zip` into packages/.
+if(WIN32 AND TARGET eprom-burner)
+  set(EPROM_ZIP_NAME eprom-burner-${PROJECT_VERSION}-windows-x86_64)
+  set(EPROM_ZIP_STAGE ${PROJECT_BINARY_DIR}/zip-stage)
+  add_custom_target(zip
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${EPROM_ZIP_STAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME} ${PROJECT_BINARY_DIR}/packages
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eprom-burner> $<TARGET_FILE:eprom-burner-cli>
+      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${EPROM_ZIP_STAGE}
+      ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/packages/${EPROM_ZIP_NAME}.zip --format=zip ${EPROM_ZIP_NAME}
+    COMMENT "Building the Windows zip ${EPROM_ZIP_NAME}.zip"
+    VERBATIM)
+  add_dependencies(zip eprom-burner eprom-burner-cli)
+endif()
