@@ -137,15 +137,7 @@ bool ReadIntelHex(std::string_view text, std::size_t chipSize, std::vector<std::
                               }
                               }
                           });
-    if (!read)
-        return false;
-    if (!ended)
-    {
-        error = "the file ends without an end record (type 01)";
-        return false;
-    }
-    image = result.Take();
-    return true;
+    return read && result.Finish(ended, "type 01", image, error);
 }
 
 std::string WriteIntelHex(std::span<const std::uint8_t> image)

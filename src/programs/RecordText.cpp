@@ -93,3 +93,15 @@ bool RecordImage::Set(std::uint64_t address, std::uint8_t byte, std::size_t line
     m_Set[address] = true;
     return true;
 }
+
+bool RecordImage::Finish(bool ended, std::string_view endRecords, std::vector<std::uint8_t>& image,
+                         std::string& error)
+{
+    if (!ended)
+    {
+        error = "the file ends without an end record (" + std::string(endRecords) + ")";
+        return false;
+    }
+    image = std::move(m_Bytes);
+    return true;
+}

@@ -31,7 +31,10 @@ public:
     explicit RecordImage(std::size_t chipSize) : m_Bytes(chipSize, 0xFF), m_Set(chipSize, false) {}
 
     bool Set(std::uint64_t address, std::uint8_t byte, std::size_t line, std::string& error);
-    std::vector<std::uint8_t> Take() { return std::move(m_Bytes); }
+    // Hands the image over once every line was read; a file that ended without its end record
+    // (endRecords names the kinds) was cut off and is refused.
+    bool Finish(bool ended, std::string_view endRecords, std::vector<std::uint8_t>& image,
+                std::string& error);
 
 private:
     std::vector<std::uint8_t> m_Bytes;

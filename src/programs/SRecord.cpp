@@ -119,15 +119,7 @@ bool ReadSRecord(std::string_view text, std::size_t chipSize, std::vector<std::u
             ended = IsEndRecord(record.Type);
             return true;
         });
-    if (!read)
-        return false;
-    if (!ended)
-    {
-        error = "the file ends without an end record (S7, S8 or S9)";
-        return false;
-    }
-    image = result.Take();
-    return true;
+    return read && result.Finish(ended, "S7, S8 or S9", image, error);
 }
 
 std::string WriteSRecord(std::span<const std::uint8_t> image)
