@@ -24,8 +24,9 @@ CString folderOverride;
 // settings.
 bool IsProgramsFolder(const CString& folder)
 {
+    const char separator[] = {PATH_SEPARATOR, '\0'};
     CString withoutSeparator = folder;
-    withoutSeparator.TrimRight("/");
+    withoutSeparator.TrimRight(separator);
     return GetFileNamePart(withoutSeparator) == BUILD_FOLDER_NAME;
 }
 
@@ -67,7 +68,8 @@ CString UserConfigFolder()
 // Makes each missing folder of path, which is a full path.
 void MakeFolders(const CString& path)
 {
-    for (int separator = path.Find('/', 1); separator > 0; separator = path.Find('/', separator + 1))
+    for (int separator = path.Find(PATH_SEPARATOR, 1); separator > 0;
+         separator = path.Find(PATH_SEPARATOR, separator + 1))
         CreateDirectoryA(path.Left(separator), nullptr);
     CreateDirectoryA(path, nullptr);
 }
