@@ -127,7 +127,45 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();
+    KeepChoiceHandles();
     return TRUE;
+}
+
+void CConfigManagerDlg::KeepChoiceHandles()
+{
+    const CWnd* const choices[] = {
+        &m_ComboPort,          &m_ComboBitrate,  &m_ComboEpromType,   &m_EditFile,        &m_RadioMasterSave,
+        &m_RadioMasterCompare, &m_RadioCopySave, &m_RadioCopyCompare, &m_RadioBlankcheck, &m_RadioBurnFast};
+    m_hChoices.clear();
+    for (const CWnd* control : choices)
+        m_hChoices.push_back(control->GetSafeHwnd());
+    m_hRadioErase = m_RadioErase.GetSafeHwnd();
+    m_hRadioBurnSlow = m_RadioBurnSlow.GetSafeHwnd();
+}
+
+void CConfigManagerDlg::ShowChoicesOfTheAction(const CString& typeComboText)
+{
+    // A stored type without its voltage text selects no item, and runs all the same.
+    if (m_ComboEpromType.GetCurSel() == CB_ERR)
+        m_ComboEpromType.SetCurSel(m_ComboEpromType.FindStringExact(-1, typeComboText));
+}
+
+void CConfigManagerDlg::LockChoices()
+{
+    for (HWND control : m_hChoices)
+        ::EnableWindow(control, FALSE);
+    ::EnableWindow(m_hRadioErase, FALSE);
+    ::EnableWindow(m_hRadioBurnSlow, FALSE);
+}
+
+void CConfigManagerDlg::UnlockChoices()
+{
+    // Read before any control is given back: from then on the user may change the type.
+    const bool erasable = m_EpromType == ERASABLE_EPROM_TYPE;
+    ::EnableWindow(m_hRadioErase, erasable);
+    ::EnableWindow(m_hRadioBurnSlow, !erasable);
+    for (HWND control : m_hChoices)
+        ::EnableWindow(control, TRUE);
 }
 
 void CConfigManagerDlg::FillPortList()
@@ -279,9 +317,11 @@ void CConfigManagerDlg::OnButtonAction()
     int action = 0;
     if (!GetSelectedAction(action, m_Compare))
         return Refuse("No action selected.");
-    int typeCode = 0;
-    if (!GetEpromType(typeCode, m_EpromSize))
+    const EpromType* type = GetEpromType();
+    if (type == nullptr)
         return Refuse("No Eprom type selected.", &m_ComboEpromType);
+    const int typeCode = type->TypeCode;
+    m_EpromSize = static_cast<int>(type->Size);
     // A path that the settings file cannot hold would be dropped from it silently, and the next
     // start would use another file.
     if (!m_Variables.CanSaveAll())
@@ -314,6 +354,8 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse(m_Message, &m_ComboPort);
     }
 
+    ShowChoicesOfTheAction(type->ComboText);
+    LockChoices();
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
     if (IsBurn(action))
@@ -352,20 +394,16 @@ bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
     return false;
 }
 
-bool CConfigManagerDlg::GetEpromType(int& typeCode, int& size)
+const EpromType* CConfigManagerDlg::GetEpromType() const
 {
     CString name = GetTextBefore(m_EpromType, "(");
     name.TrimRight(" ");
     for (const EpromType& type : g_EpromTypes)
     {
         if (name == type.Name)
-        {
-            typeCode = type.TypeCode;
-            size = static_cast<int>(type.Size);
-            return true;
-        }
+            return &type;
     }
-    return false;
+    return nullptr;
 }
 
 void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCode)
@@ -534,6 +572,7 @@ bool CConfigManagerDlg::EndAction()
     DiscardSaveFile();
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
+    UnlockChoices();
     ::EnableWindow(m_hBtnStart, TRUE);
     {
         std::lock_guard lock(m_IdleMutex);

@@ -17,6 +17,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <span>
+#include <vector>
+
+struct EpromType;
 
 class CConfigManagerDlg : public CDialog
 {
@@ -102,6 +105,11 @@ protected:
     int m_Offset = 0;
     HWND m_hStatus = nullptr;
     HWND m_hBtnStart = nullptr;
+    // The controls that choose what an action does, locked while one runs: what they show is what
+    // it runs with. The two radios of the 2816 rule come back as the type allows.
+    std::vector<HWND> m_hChoices;
+    HWND m_hRadioErase = nullptr;
+    HWND m_hRadioBurnSlow = nullptr;
     int m_Compare = 0;
     int m_BurnPhase = 0;
     CString m_Message;
@@ -143,7 +151,8 @@ protected:
 
 private:
     bool GetSelectedAction(int& action, int& compare);
-    bool GetEpromType(int& typeCode, int& size);
+    // The row of the type that m_EpromType names; null when it names none.
+    const EpromType* GetEpromType() const;
     bool OpenPort();
 
     void RegisterSettings(const CString& documentsFolder);
@@ -151,6 +160,10 @@ private:
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);
+    void KeepChoiceHandles();
+    void ShowChoicesOfTheAction(const CString& typeComboText);
+    void LockChoices();
+    void UnlockChoices();
     void WriteFrameHeader(int frameLength, int action, int typeCode);
     bool CheckDataFile();
     bool OpenDataFile(bool read);

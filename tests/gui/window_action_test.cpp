@@ -284,6 +284,53 @@ TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunni
     CloseWindow();
 }
 
+// Every control that chooses what an action does, in the order the dialog shows them.
+const int kChoosingControls[] = {IDC_COMBO_PORT,      IDC_COMBO_BITRATE,      IDC_COMBO_EPROMTYPE,
+                                 IDC_EDIT_FILE,       IDC_RADIO_MASTER_SAVE,  IDC_RADIO_MASTER_COMPARE,
+                                 IDC_RADIO_COPY_SAVE, IDC_RADIO_COPY_COMPARE, IDC_RADIO_BLANKCHECK,
+                                 IDC_RADIO_BURN_SLOW, IDC_RADIO_BURN_FAST,    IDC_RADIO_ERASE};
+
+TEST_F(SlowWindowActionTest, WhileABurnRunsNothingThatChoosesItCanChangeAndItsChoicesAreStored)
+{
+    // A type stored without its voltage text selects no item, and the burn runs with it all the same.
+    ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", "[Settings]\r\nEpromType=2732A\r\n"));
+    const std::string image = RandomImage(4096, 5);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    ASSERT_TRUE(m_Burner.Start(slow));
+    OpenWindow();
+    EXPECT_EQ(m_Driver->Combo(IDC_COMBO_EPROMTYPE)->currentIndex(), -1);
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(m_Burner.PortName())));
+    m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(DataFile()));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BURN_FAST);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Status().startsWith("Burning data"); }));
+
+    for (int id : kChoosingControls)
+        EXPECT_FALSE(m_Driver->Control(id)->isEnabled()) << id;
+    // What they show is what the burn runs with.
+    EXPECT_EQ(m_Driver->Combo(IDC_COMBO_EPROMTYPE)->currentText(), "2732A     ( 21 V )");
+    EXPECT_EQ(m_Driver->Combo(IDC_COMBO_PORT)->currentText(), QString::fromStdString(m_Burner.PortName()));
+    EXPECT_EQ(m_Driver->Edit(IDC_EDIT_FILE)->text(), QString::fromStdString(DataFile()));
+    // The user's attempts change nothing.
+    EXPECT_FALSE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->TypeText(IDC_EDIT_FILE, QStringLiteral("/tmp/other.bin"));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Driver->Edit(IDC_EDIT_FILE)->text(), QString::fromStdString(DataFile()));
+    EXPECT_TRUE(m_Driver->Button(IDC_RADIO_BURN_FAST)->isChecked());
+
+    ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+    EXPECT_EQ(m_Folder.Read("copy.bin"), image);
+    // Back as the type allows: a 2732A burns slow and is not erased.
+    for (int id : kChoosingControls)
+        EXPECT_EQ(m_Driver->Control(id)->isEnabled(), id != IDC_RADIO_ERASE) << id;
+    CloseWindow();
+    const std::string settings = m_Folder.Read("EpromBurner.ini");
+    EXPECT_NE(settings.find("EpromType=2732A\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("File=" + DataFile() + "\r\n"), std::string::npos) << settings;
+}
+
 TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
 {
     StartASlowBurner(2);
