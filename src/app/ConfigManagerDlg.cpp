@@ -22,6 +22,7 @@ constexpr const char* DEBUG_FILE_NAME = "EpromBurner-Debug.htm";
 constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
 constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
+constexpr const char* REPLACE_QUESTION = "%s exists. Replace it?";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -261,18 +262,32 @@ void CConfigManagerDlg::SaveSettings()
     m_ComPort = used;
 }
 
+bool CConfigManagerDlg::AskYesOrNo(const CString& question)
+{
+    CString caption;
+    GetWindowText(caption);
+    return ::MessageBoxA(GetSafeHwnd(), question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
+bool CConfigManagerDlg::MayReplaceFile()
+{
+    // A folder or a device is refused later as a file that cannot be opened; only a file is replaced.
+    const DWORD attributes = GetFileAttributesA(m_File);
+    if (!m_WindowAdditions || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return true;
+    CString question;
+    question.Format(REPLACE_QUESTION, static_cast<const char*>(m_File));
+    return AskYesOrNo(question);
+}
+
 void CConfigManagerDlg::OnCancel()
 {
     // Exit, Escape and the close box all come here. A burn ended half-way may cost the chip, so
     // a running action ends only when the user says so; No, the default, leaves it running.
-    if (IsActionRunning())
-    {
-        CString caption;
-        GetWindowText(caption);
-        if (::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption,
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-            return;
-    }
+    if (IsActionRunning() && !AskYesOrNo(STOP_QUESTION))
+        return;
     CDialog::OnCancel();
 }
 
@@ -331,6 +346,8 @@ void CConfigManagerDlg::OnButtonAction()
     const bool readsFile = m_Compare == 1 || IsBurn(action);
     if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
         return Refuse("The specified file could not be opened.", &m_EditFile);
+    if (UsesDataFile(action) && !readsFile && !MayReplaceFile())
+        return;
     SaveSettings();
 
     m_Offset = 0;

@@ -75,6 +75,10 @@ public:
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
+    // What the window adds to the dialog for its user (the questions before a replace and for a
+    // short image, verify after burn, a refused Start clearing the last result) stays out, so
+    // that a script's run does what the dialog always did.
+    void LeaveOutWindowAdditions() { m_WindowAdditions = false; }
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
     void SetUnlistedBitrate(const CString& rate)
@@ -132,6 +136,7 @@ protected:
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
+    bool m_WindowAdditions = true;
     // Set from the Start button's disabling to the action's end.
     std::atomic<bool> m_ActionRunning{false};
     std::mutex m_IdleMutex;
@@ -173,6 +178,10 @@ private:
     bool MoveSaveFileOverTarget();
     void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
+    // A question owned by the dialog, under its caption; No is the default.
+    bool AskYesOrNo(const CString& question);
+    // Asks before a save takes the place of an existing file; true when the save may go on.
+    bool MayReplaceFile();
     int Progress() const;
     void ShowCompareResult();
     void SaveEpromData();

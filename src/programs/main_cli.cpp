@@ -105,6 +105,7 @@ public:
 
     void Run(CConfigManagerDlg& dialog)
     {
+        dialog.LeaveOutWindowAdditions();
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;

@@ -170,8 +170,8 @@ TEST_F(WindowActionTest, ASaveThatCannotWriteShowsItsMessageBoxFromTheSchedulerT
     CloseWindow();
 }
 
-// The question that closing asks while an action runs, as the user meets it.
-struct StopQuestion
+// A question the window asks (closing while an action runs, replacing a file), as the user meets it.
+struct Question
 {
     bool asked = false;
     QString text;
@@ -182,7 +182,7 @@ struct StopQuestion
 };
 
 // Answers the next message box with the button, after noting what it asked.
-void AnswerTheQuestion(StopQuestion& seen, QMessageBox::StandardButton answer, QWidget* window,
+void AnswerTheQuestion(Question& seen, QMessageBox::StandardButton answer, QWidget* window,
                        const CConfigManagerDlg& dialog)
 {
     WhenMessageBoxOpens(
@@ -196,6 +196,39 @@ void AnswerTheQuestion(StopQuestion& seen, QMessageBox::StandardButton answer, Q
             seen.runningMeanwhile = dialog.IsActionRunning();
             box.button(answer)->click();
         });
+}
+
+TEST_F(WindowActionTest, ASaveOntoAnExistingFileAsksFirstAndOnlyYesReplacesIt)
+{
+    const std::string chip = RandomImage(2048, 6);
+    ASSERT_TRUE(m_Folder.Write("master.bin", chip));
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    Choose(k2716, IDC_RADIO_MASTER_SAVE);
+    const std::string before = RandomImage(8192, 7);
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes})
+    {
+        const bool yes = answer == QMessageBox::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ASSERT_TRUE(m_Folder.Write("image.bin", before));
+        Question seen;
+        AnswerTheQuestion(seen, answer, m_Driver->Window(), *m_Dialog);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.asked; }));
+        EXPECT_EQ(seen.text, QString::fromStdString(DataFile()) + " exists. Replace it?");
+        EXPECT_TRUE(seen.yesAndNo);
+        EXPECT_TRUE(seen.noIsDefault);
+        EXPECT_TRUE(seen.ownedByTheWindow);
+        EXPECT_FALSE(seen.runningMeanwhile);
+        if (yes)
+        {
+            ASSERT_TRUE(WaitForTheEnd(kSaved)) << Status().toStdString();
+        }
+        EXPECT_FALSE(m_Dialog->IsActionRunning());
+        EXPECT_FALSE(g_Port.IsOpen());
+        EXPECT_EQ(m_Folder.Read("image.bin"), yes ? chip : before);
+    }
+    CloseWindow();
 }
 
 class SlowWindowActionTest : public WindowActionTest
@@ -254,7 +287,7 @@ TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunni
     };
     for (const Way& way : ways)
     {
-        StopQuestion seen;
+        Question seen;
         AnswerTheQuestion(seen, QMessageBox::No, m_Driver->Window(), *m_Dialog);
         way.close();
         ASSERT_TRUE(ProcessEventsUntil([&] { return seen.asked; })) << way.name;
@@ -338,7 +371,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     // The dialog runs modally, as in the program; the user acts inside its modal loop.
     CConfigManagerDlg dialog;
     bool closedWhileRunning = false;
-    StopQuestion seen;
+    Question seen;
     QTimer::singleShot(0,
                        [&]
                        {

@@ -58,10 +58,12 @@ public:
     std::string DefaultDataFile() const { return m_Folder.File("Eprom.dat"); }
 
     // Builds the dialog window (modeless: the test's thread is its GUI thread) and runs its
-    // initialisation.
+    // initialisation. Without its window, as eprom-burner-cli runs it: the window's additions are
+    // the window suites'.
     void Open(DWORD rxTotalTimeOut = 5000)
     {
         m_Dialog = std::make_unique<TestDialog>(rxTotalTimeOut);
+        m_Dialog->LeaveOutWindowAdditions();
         ASSERT_TRUE(m_Dialog->Create());
     }
 
