@@ -765,6 +765,21 @@ TEST_F(CliTest, VerifyReadsBackABurnThatSucceededAndNotOneThatFailed)
     EXPECT_EQ(outcome.out.find("Reading data"), std::string::npos);
 }
 
+// The window's verify box is the window's: a run from the command line burns as it always did, and
+// leaves the box's setting as it was.
+TEST_F(CliTest, TheWindowsVerifyBoxLeavesABurnAsItWas)
+{
+    const std::string settings = "[Window]\r\nVerifyAfterBurn=TRUE\r\n";
+    ASSERT_TRUE(m_Folder.Write("program/EpromBurner.ini", settings));
+    ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(2048, 13)));
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("Sending command..."), std::string::npos) << outcome.out;
+    EXPECT_EQ(Lines(outcome.out).back(), "Command successfully executed.");
+    EXPECT_EQ(m_Folder.Read("program/EpromBurner.ini").rfind(settings, 0), 0u);
+}
+
 // A chip that reads back other bytes than were burned: the compare counts them, --diff lists
 // where, and the rest is counted.
 TEST_F(CliTest, VerifyAndDiffShowTheBytesAChipReadsBackWrongly)

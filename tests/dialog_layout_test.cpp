@@ -42,6 +42,8 @@ const std::vector<ExpectedControl> kExpected = {
     {-1, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}},
     {-1, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}},
     {1088, ControlKind::Static, "Status", {7, 172, 179, 10}},
+    // What the window adds, below the dialog's own controls, which keep their places.
+    {1089, ControlKind::CheckBox, "&Verify after burn", {103, 185, 83, 10}},
 };
 
 const std::vector<int> kRadioIds = {1082, 1084, 1080, 1085, 1086, 1081, 1083, 1087};
@@ -66,7 +68,7 @@ TEST(DialogLayout, DialogFrame)
     EXPECT_STREQ(layout.fontName, "MS Sans Serif");
     EXPECT_EQ(layout.fontPointSize, 8);
     EXPECT_EQ(layout.rect.cx, 194);
-    EXPECT_EQ(layout.rect.cy, 186);
+    EXPECT_EQ(layout.rect.cy, 186 + 10) << "grown by the height of the verify box";
     const DWORD styles = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
     EXPECT_EQ(layout.style & styles, styles);
     EXPECT_EQ(layout.exStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
@@ -110,8 +112,9 @@ TEST(DialogLayout, StylesOfTheControls)
         if (layout.controls[index].StartsGroup())
             groupStarts.push_back(static_cast<int>(index));
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2}));
-    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20})) << "the four labels and the status line";
+    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1089}));
+    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 21}))
+        << "the four labels, the status line and each addition";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
     EXPECT_FALSE(layout.Find(1069)->IsSorted());
@@ -126,6 +129,7 @@ TEST(DialogLayout, StylesOfTheControls)
     EXPECT_EQ(layout.DefaultButtonId(), 3);
     EXPECT_FALSE(layout.Find(2)->IsDefaultButton());
     EXPECT_TRUE(layout.Find(1088)->IsSunken());
+    EXPECT_EQ(layout.Find(1089)->style & BS_TYPEMASK, BS_AUTOCHECKBOX);
     for (const int radio : kRadioIds)
     {
         EXPECT_EQ(layout.Find(radio)->style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << radio;

@@ -58,6 +58,7 @@ ON_CBN_SELCHANGE(IDC_COMBO_PORT, OnSelchangePort)
 ON_EN_CHANGE(IDC_EDIT_FILE, OnChangeFile)
 ON_CBN_SELCHANGE(IDC_COMBO_BITRATE, OnSelchangeBitrate)
 ON_CBN_SELCHANGE(IDC_COMBO_EPROMTYPE, OnSelchangeEpromType)
+ON_BN_CLICKED(IDC_CHECK_VERIFY, OnClickedVerify)
 END_MESSAGE_MAP()
 
 CConfigManagerDlg::CConfigManagerDlg(CWnd* parent) : CDialog(IDD, parent)
@@ -93,6 +94,7 @@ void CConfigManagerDlg::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_COMBO_EPROMTYPE, m_ComboEpromType);
     DDX_Control(exchange, IDC_COMBO_BITRATE, m_ComboBitrate);
     DDX_Control(exchange, IDC_COMBO_PORT, m_ComboPort);
+    DDX_Control(exchange, IDC_CHECK_VERIFY, m_CheckVerify);
     DDX_Text(exchange, IDC_EDIT_FILE, m_File);
 }
 
@@ -116,6 +118,8 @@ BOOL CConfigManagerDlg::OnInitDialog()
         documentsFolder = programFolder;
     RegisterSettings(documentsFolder);
     m_Variables.LoadAll();
+    m_WindowSettings.LoadAll();
+    m_WindowSettingsStored = g_Ini.CheckSection("Window", nullptr);
     m_StoredPort = m_ComPort;
 
     UpdateData(FALSE);
@@ -134,9 +138,10 @@ BOOL CConfigManagerDlg::OnInitDialog()
 
 void CConfigManagerDlg::KeepChoiceHandles()
 {
-    const CWnd* const choices[] = {
-        &m_ComboPort,          &m_ComboBitrate,  &m_ComboEpromType,   &m_EditFile,        &m_RadioMasterSave,
-        &m_RadioMasterCompare, &m_RadioCopySave, &m_RadioCopyCompare, &m_RadioBlankcheck, &m_RadioBurnFast};
+    const CWnd* const choices[] = {&m_ComboPort,     &m_ComboBitrate,     &m_ComboEpromType,
+                                   &m_EditFile,      &m_RadioMasterSave,  &m_RadioMasterCompare,
+                                   &m_RadioCopySave, &m_RadioCopyCompare, &m_RadioBlankcheck,
+                                   &m_RadioBurnFast, &m_CheckVerify};
     m_hChoices.clear();
     for (const CWnd* control : choices)
         m_hChoices.push_back(control->GetSafeHwnd());
@@ -189,6 +194,7 @@ void CConfigManagerDlg::RegisterSettings(const CString& documentsFolder)
     m_Variables.RegisterString(&g_Ini, "Settings", "StopBits", "2", &m_PortSettings.StopBits);
     m_Variables.RegisterString(&g_Ini, "Settings", "File", documentsFolder + DEFAULT_DATA_FILE, &m_File);
     m_Variables.RegisterString(&g_Ini, "Settings", "EpromType", "", &m_EpromType);
+    m_WindowSettings.RegisterBool(&g_Ini, "Window", "VerifyAfterBurn", FALSE, &m_VerifyAfterBurn);
 }
 
 void CConfigManagerDlg::ShowSettings()
@@ -204,6 +210,7 @@ void CConfigManagerDlg::ShowSettings()
     m_ComboBitrate.SetCurSel(m_ComboBitrate.FindStringExact(-1, m_PortSettings.Bitrate));
     m_ComboEpromType.SetCurSel(m_ComboEpromType.FindStringExact(-1, m_EpromType));
     ApplyEpromTypeRule(false);
+    m_CheckVerify.SetCheck(m_VerifyAfterBurn ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CConfigManagerDlg::ApplyEpromTypeRule(bool uncheck)
@@ -251,15 +258,13 @@ void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
 void CConfigManagerDlg::SaveSettings()
 {
     // The port of this run only is used like any other but never stored: the stored one stays.
-    if (m_PortForThisRun.IsEmpty() || m_ComPort != m_PortForThisRun)
-    {
-        m_Variables.SaveAll();
-        return;
-    }
     const CString used = m_ComPort;
-    m_ComPort = m_StoredPort;
+    if (!m_PortForThisRun.IsEmpty() && m_ComPort == m_PortForThisRun)
+        m_ComPort = m_StoredPort;
     m_Variables.SaveAll();
     m_ComPort = used;
+    if (m_WindowSettingsStored)
+        m_WindowSettings.SaveAll();
 }
 
 bool CConfigManagerDlg::AskYesOrNo(const CString& question)
@@ -315,6 +320,12 @@ void CConfigManagerDlg::OnSelchangeEpromType()
         return;
     m_ComboEpromType.GetLBText(selection, m_EpromType);
     ApplyEpromTypeRule(true);
+}
+
+void CConfigManagerDlg::OnClickedVerify()
+{
+    m_VerifyAfterBurn = m_CheckVerify.GetCheck() == BST_CHECKED ? TRUE : FALSE;
+    m_WindowSettingsStored = true;
 }
 
 void CConfigManagerDlg::OnChangeFile()

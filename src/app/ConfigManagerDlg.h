@@ -50,6 +50,7 @@ public:
     CComboBox m_ComboEpromType;
     CComboBox m_ComboBitrate;
     CComboBox m_ComboPort;
+    CButton m_CheckVerify;
     CString m_File;
 
     // Results of the exchanges with the burner; they run on the scheduler thread.
@@ -100,6 +101,12 @@ protected:
     CString m_DebugFile;
     CString m_IniFile;
     c_Variables m_Variables;
+    // The settings of what the window adds, in a section of their own, written only once the user
+    // has changed one (m_WindowSettingsStored), so that the settings file of a user who never does
+    // stays as it was.
+    c_Variables m_WindowSettings;
+    bool m_WindowSettingsStored = false;
+    BOOL m_VerifyAfterBurn = FALSE;
     BOOL m_DebugActive = FALSE;
     PortSettings m_PortSettings;
     CString m_ComPort;
@@ -116,6 +123,7 @@ protected:
     HWND m_hRadioBurnSlow = nullptr;
     int m_Compare = 0;
     int m_BurnPhase = 0;
+    BYTE m_LastResult = 0; // the burner's last result code
     CString m_Message;
     BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
@@ -152,6 +160,7 @@ protected:
     void OnChangeFile();
     void OnSelchangeBitrate();
     void OnSelchangeEpromType();
+    void OnClickedVerify();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -184,5 +193,9 @@ private:
     bool MayReplaceFile();
     int Progress() const;
     void ShowCompareResult();
+    // After a burn that succeeded, when the user asked for it: the chip is read back from its
+    // socket and compared with the image.
+    bool VerifiesAfterBurn() const;
+    void VerifyBurn();
     void SaveEpromData();
 };

@@ -57,6 +57,12 @@ constexpr ControlTemplate kConfigManagerControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC_STATUS, ControlKind::Static, "Status", {7, 172, 179, 10}, kLabel | SS_SUNKEN},
+    // What the window adds sits below the dialog's own controls, which keep their places.
+    {IDC_CHECK_VERIFY,
+     ControlKind::CheckBox,
+     "&Verify after burn",
+     {103, 185, 83, 10},
+     kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP},
 };
 
 constexpr DialogTemplate kConfigManagerDialog = {
@@ -64,7 +70,7 @@ constexpr DialogTemplate kConfigManagerDialog = {
     "Dravik Eprom Burner by Vantrix",
     "MS Sans Serif",
     8,
-    {0, 0, 194, 186},
+    {0, 0, 194, 196},
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
     WS_EX_APPWINDOW,
     kConfigManagerControls,

@@ -40,6 +40,7 @@ bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
         return true;
     }
     const BYTE code = *reinterpret_cast<const BYTE*>(data);
+    m_LastResult = code;
     m_Message = GetResultText(code);
     g_System.Trace(m_Message, "CConfigManagerDlg::CmdSentCallback", TRACE_INFORMATION, m_TraceClass);
     if (code != RESULT_BURNING)
@@ -75,7 +76,10 @@ bool CConfigManagerDlg::SendData()
     {
         if (m_Offset >= m_EpromSize)
         {
-            EndAction();
+            if (VerifiesAfterBurn())
+                VerifyBurn();
+            else
+                EndAction();
             return true;
         }
         m_Message.Format("Burning data  %u%%", static_cast<unsigned>(Progress()));
@@ -113,6 +117,21 @@ bool CConfigManagerDlg::ReadDataCallback(int status, INT_PTR data)
         SaveEpromData();
     EndAction();
     return true;
+}
+
+bool CConfigManagerDlg::VerifiesAfterBurn() const
+{
+    return m_WindowAdditions && m_VerifyAfterBurn && m_LastResult == RESULT_OK;
+}
+
+void CConfigManagerDlg::VerifyBurn()
+{
+    // The port stays open: the read is the next exchange of the same action, on the same socket.
+    m_Compare = 1;
+    m_Offset = 0;
+    WriteFrameHeader(FRAME_LENGTH_READ, ACTION_READ_COPY, m_Command[FRAME_TYPE_CODE]);
+    ShowStatus("VerifyBurn", "Sending command...");
+    g_Parser.SendCommand(m_Command, FRAME_LENGTH_READ, 1, &m_CmdSentCallback);
 }
 
 void CConfigManagerDlg::ShowCompareResult()

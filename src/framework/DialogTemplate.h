@@ -14,6 +14,7 @@ enum class ControlKind
     Edit,
     PushButton,
     RadioButton,
+    CheckBox,
     ComboBox,
 };
 

@@ -6,6 +6,7 @@
 #include "framework/qt/QtDialogWindow.h"
 #include "support/QtWindowDriver.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,12 @@ protected:
             QStyleOptionButton option;
             option.initFrom(radio);
             return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(&widget))
+        {
+            QStyleOptionButton option;
+            option.initFrom(check);
+            return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
         }
         if (auto* button = qobject_cast<QPushButton*>(&widget))
         {

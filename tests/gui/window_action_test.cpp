@@ -33,6 +33,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,6 +232,65 @@ TEST_F(WindowActionTest, ASaveOntoAnExistingFileAsksFirstAndOnlyYesReplacesIt)
     CloseWindow();
 }
 
+TEST_F(WindowActionTest, VerifyAfterBurnReadsTheChipBackWhenTheBurnSucceededAndEndsWithTheCompare)
+{
+    struct Case
+    {
+        const char* name;
+        std::map<unsigned, unsigned> alteredOnRead; // block -> bytes the burner sends inverted
+        std::map<unsigned, unsigned> result;        // block -> the burn's first result
+        QString status;
+    };
+    const Case cases[] = {
+        {"equal", {}, {}, "Compare Result: Eprom and file are equal."},
+        {"differing", {{1, 3}}, {}, "Compare Result: Eprom and file differ in 3 Bytes !"},
+        {"burn failed", {}, {{0, 134}}, "Error: Eprom is not empty."},
+    };
+    const std::string image = RandomImage(2048, 8);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    for (const Case& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        ASSERT_TRUE(m_Folder.Write("copy.bin", std::string(2048, '\xFF')));
+        BurnerSimConfig config;
+        config.Faults.Alter = item.alteredOnRead;
+        config.Faults.Result = item.result;
+        ASSERT_TRUE(m_Burner.Start(config));
+        ASSERT_TRUE(m_Folder.Write("EpromBurner.ini", ""));
+        OpenWindow();
+        m_Driver->ClickButton(IDC_CHECK_VERIFY);
+        ASSERT_TRUE(m_Driver->Button(IDC_CHECK_VERIFY)->isChecked());
+        Choose(k2716, IDC_RADIO_BURN_FAST);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(WaitForTheEnd(item.status)) << Status().toStdString();
+        CloseWindow();
+    }
+}
+
+TEST_F(WindowActionTest, TheVerifyBoxIsStoredInASectionOfItsOwnOnlyOnceTheUserChangedIt)
+{
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    EXPECT_EQ(m_Driver->Button(IDC_CHECK_VERIFY)->text(), "&Verify after burn");
+    EXPECT_FALSE(m_Driver->Button(IDC_CHECK_VERIFY)->isChecked());
+    CloseWindow();
+    const std::string untouched = m_Folder.Read("EpromBurner.ini");
+    EXPECT_EQ(untouched.find("[Window]"), std::string::npos) << untouched;
+
+    for (const bool checked : {true, false})
+    {
+        OpenWindow();
+        EXPECT_NE(m_Driver->Button(IDC_CHECK_VERIFY)->isChecked(), checked);
+        m_Driver->ClickButton(IDC_CHECK_VERIFY);
+        CloseWindow();
+        const std::string settings = m_Folder.Read("EpromBurner.ini");
+        EXPECT_NE(settings.find(std::string("[Window]\r\nVerifyAfterBurn=") + (checked ? "TRUE" : "FALSE") +
+                                "\r\n"),
+                  std::string::npos)
+            << settings;
+    }
+}
+
 class SlowWindowActionTest : public WindowActionTest
 {
 protected:
@@ -321,7 +381,8 @@ TEST_F(SlowWindowActionTest, EveryWayOfClosingAsksFirstAndNoLeavesTheActionRunni
 const int kChoosingControls[] = {IDC_COMBO_PORT,      IDC_COMBO_BITRATE,      IDC_COMBO_EPROMTYPE,
                                  IDC_EDIT_FILE,       IDC_RADIO_MASTER_SAVE,  IDC_RADIO_MASTER_COMPARE,
                                  IDC_RADIO_COPY_SAVE, IDC_RADIO_COPY_COMPARE, IDC_RADIO_BLANKCHECK,
-                                 IDC_RADIO_BURN_SLOW, IDC_RADIO_BURN_FAST,    IDC_RADIO_ERASE};
+                                 IDC_RADIO_BURN_SLOW, IDC_RADIO_BURN_FAST,    IDC_RADIO_ERASE,
+                                 IDC_CHECK_VERIFY};
 
 TEST_F(SlowWindowActionTest, WhileABurnRunsNothingThatChoosesItCanChangeAndItsChoicesAreStored)
 {

@@ -231,17 +231,20 @@ bool HeadlessBackend::TypeText(int editId, const std::string& text)
 
 bool HeadlessBackend::Click(int buttonId)
 {
-    bool radio = false;
+    ControlKind kind = ControlKind::PushButton;
     {
         std::lock_guard lock(m_State->mutex);
-        const Control* control = m_State->CurrentControl(buttonId);
-        radio = control != nullptr && control->layout->kind == ControlKind::RadioButton;
+        if (const Control* control = m_State->CurrentControl(buttonId))
+            kind = control->layout->kind;
     }
-    if (radio)
+    if (kind == ControlKind::RadioButton)
         return CheckRadio(buttonId);
-    return DriveControl(buttonId, ControlKind::PushButton,
+    return DriveControl(buttonId, kind == ControlKind::CheckBox ? kind : ControlKind::PushButton,
                         [&](Dialog& dialog, Control& button)
                         {
+                            // An auto check box turns its check over.
+                            if (kind == ControlKind::CheckBox)
+                                button.check = button.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
                             dialog.focus = button.handle;
                             return static_cast<int>(BN_CLICKED);
                         });

@@ -59,7 +59,8 @@ public:
     bool CheckRadio(int radioId);
     // Replaces the edit's text (EN_CHANGE).
     bool TypeText(int editId, const std::string& text);
-    // Clicks a push button (BN_CLICKED) or a radio button (as CheckRadio); it takes the focus.
+    // Clicks a push button (BN_CLICKED), a check box (its check turns over, BN_CLICKED) or a radio
+    // button (as CheckRadio); it takes the focus.
     bool Click(int buttonId);
     // VK_RETURN or VK_ESCAPE, as the dialog manager handles them.
     void PressKey(int key);

@@ -3,6 +3,7 @@
 #include "framework/qt/QtDialogWindow.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -100,6 +101,14 @@ QWidget* MakeRadioButton(QtDialogWindow& dialog, const ControlTemplate& control,
     return radio;
 }
 
+QWidget* MakeCheckBox(QtDialogWindow& dialog, const ControlTemplate& control)
+{
+    auto* box = new QCheckBox(Text(control), &dialog);
+    QObject::connect(box, &QCheckBox::clicked, &dialog,
+                     [&dialog, id = control.id] { dialog.Notify(id, BN_CLICKED); });
+    return box;
+}
+
 QWidget* MakeComboBox(QtDialogWindow& dialog, const ControlTemplate& control)
 {
     auto* combo = new QComboBox(&dialog);
@@ -129,6 +138,8 @@ QWidget* MakeControl(QtDialogWindow& dialog, const ControlTemplate& control, int
         return MakePushButton(dialog, control);
     case ControlKind::RadioButton:
         return MakeRadioButton(dialog, control, index);
+    case ControlKind::CheckBox:
+        return MakeCheckBox(dialog, control);
     case ControlKind::ComboBox:
         return MakeComboBox(dialog, control);
     }

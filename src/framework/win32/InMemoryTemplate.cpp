@@ -23,6 +23,7 @@ WORD ClassOf(ControlKind kind)
     case ControlKind::GroupBox:
     case ControlKind::PushButton:
     case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
         return BUTTON_CLASS;
     }
     return STATIC_CLASS;
