@@ -1,6 +1,7 @@
 // The port object: opening a device, the refusals and failures of an open, closing and purging.
 #include "support/DebugFileCapture.h"
 #include "support/FaultSerialDevice.h"
+#include "support/OtherHolder.h"
 #include "support/PortTestSupport.h"
 #include "support/PseudoTerminal.h"
 #include "support/UserWithoutAccess.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -26,53 +28,6 @@ protected:
     }
 
     DebugFileCapture m_Capture;
-};
-
-// Another program holding the device: a child process opens it exclusively, as the layer does,
-// and keeps it until the test lets it go.
-class OtherHolder
-{
-public:
-    explicit OtherHolder(const std::string& path)
-    {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(m_Release) != 0)
-            return;
-        m_Child = fork();
-        if (m_Child == 0)
-        {
-            // Only the parent's end may keep the release pipe open.
-            close(m_Release[1]);
-            close(ready[0]);
-            const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const bool held =
-                device >= 0 && ioctl(device, TIOCEXCL) == 0 && flock(device, LOCK_EX | LOCK_NB) == 0;
-            const char answer = held ? 'y' : 'n';
-            (void)!write(ready[1], &answer, 1);
-            char ignored;
-            (void)!read(m_Release[0], &ignored, 1);
-            _exit(0);
-        }
-        char answer = 'n';
-        m_Holding = m_Child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
-        close(ready[0]);
-        close(ready[1]);
-    }
-
-    ~OtherHolder()
-    {
-        close(m_Release[1]);
-        close(m_Release[0]);
-        if (m_Child > 0)
-            waitpid(m_Child, nullptr, 0);
-    }
-
-    bool IsHolding() const { return m_Holding; }
-
-private:
-    int m_Release[2] = {-1, -1};
-    pid_t m_Child = -1;
-    bool m_Holding = false;
 };
 
 TEST_F(PortOpenCloseTest, OpensAPseudoTerminalAndWatchesItsLine)
@@ -147,19 +102,37 @@ TEST_F(PortOpenCloseTest, MissingDeviceIsTriedWithAColonAndTheErrorNamesThatPath
         "Fehler Nr. 2 :  Der Port / die Datei existiert nicht.");
 }
 
-TEST_F(PortOpenCloseTest, ADeviceThisUserMayNotOpenNamesTheGroupThatOwnsItAndTheFix)
+// Joining the group that owns the device helps only where its members may read and write it.
+struct DeniedDevice
+{
+    const char* name;
+    const char* owner;
+    mode_t mode; // in the group dialout
+    const char* fix;
+};
+
+class PortAccessDeniedTest : public PortOpenCloseTest, public testing::WithParamInterface<DeniedDevice>
+{
+};
+
+TEST_P(PortAccessDeniedTest, ADeviceThisUserMayNotOpenSaysWhoMay)
 {
     PseudoTerminal terminal;
+    const struct passwd* owner = getpwnam(GetParam().owner);
+    ASSERT_NE(owner, nullptr);
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ(chown(terminal.SlavePath().c_str(), owner->pw_uid, static_cast<gid_t>(-1)), 0);
+    }
     bool opened = true;
     {
-        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout");
+        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout", GetParam().mode);
         if (!outsider.Possible())
             GTEST_SKIP() << "only root can switch to a user outside the device's group";
         opened = g_Port.OpenPort(terminal.SlaveName().c_str());
     }
     EXPECT_FALSE(opened);
-    const std::string reason = "Access is denied: " + terminal.SlavePath() +
-                               ". Add your user to the group dialout and log in again.";
+    const std::string reason = "Access is denied: " + terminal.SlavePath() + ". " + GetParam().fix;
     EXPECT_EQ(std::string(g_Port.GetOpenFailure()), reason);
     const auto entries = PortEntries("OpenPort");
     ASSERT_EQ(entries.size(), 1u);
@@ -168,10 +141,20 @@ TEST_F(PortOpenCloseTest, ADeviceThisUserMayNotOpenNamesTheGroupThatOwnsItAndThe
         << entries[0].text;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PortAccessDeniedTest,
+    testing::Values(DeniedDevice{"GroupMayReadAndWrite", "root", 0660,
+                                 "Add your user to the group dialout and log in again."},
+                    DeniedDevice{"OnlyItsOwnerRoot", "root", 0600, "Only root may open it."},
+                    DeniedDevice{"GroupMayOnlyRead", "root", 0640, "Only root may open it."},
+                    DeniedDevice{"OnlyItsOwnerAnotherUser", "daemon", 0600,
+                                 "Only its owner daemon and root may open it."}),
+    [](const testing::TestParamInfo<DeniedDevice>& info) { return std::string(info.param.name); });
+
 TEST_F(PortOpenCloseTest, DeviceHeldByAnotherProgramIsRefusedWithoutASecondAttempt)
 {
     PseudoTerminal terminal;
-    OtherHolder holder(terminal.SlavePath());
+    const OtherHolder holder(terminal.SlavePath(), "minicom");
     ASSERT_TRUE(holder.IsHolding());
     EXPECT_FALSE(g_Port.OpenPort(terminal.SlaveName().c_str()));
     EXPECT_FALSE(g_Port.IsOpen());
@@ -180,7 +163,8 @@ TEST_F(PortOpenCloseTest, DeviceHeldByAnotherProgramIsRefusedWithoutASecondAttem
     EXPECT_EQ(entries[0].type, TRACE_API_ERROR);
     EXPECT_EQ(entries[0].text.rfind("Der Port \\\\.\\", 0), 0u) << entries[0].text;
     EXPECT_NE(entries[0].text.find(" konnte nicht geöffnet werden. Access is denied: " +
-                                   terminal.SlavePath() + ". Another program has it open. Fehler Nr. 5 :  "),
+                                   terminal.SlavePath() + ". It is open in minicom (process " +
+                                   std::to_string(holder.ProcessId()) + "). Fehler Nr. 5 :  "),
               std::string::npos)
         << entries[0].text;
 }

@@ -228,10 +228,14 @@ BOOL PurgeComm(HANDLE device, DWORD flags);
 // for telling the user why it cannot be opened.
 struct SERIAL_DEVICE_INFO
 {
-    char Path[260];     // the device path; where it would be when there is no such device
-    BOOL Exists;        // the device is there
-    BOOL AccessDenied;  // this user may not open it for reading and writing
-    char Group[64];     // the group that owns the device; empty when it cannot be told
-    BOOL IsOwnTerminal; // the terminal of this program's own user, which is never a port
+    char Path[260];         // the device path; where it would be when there is no such device
+    BOOL Exists;            // the device is there
+    BOOL AccessDenied;      // this user may not open it for reading and writing
+    char Owner[64];         // the user that owns the device; empty when it cannot be told
+    char Group[64];         // the group that owns the device; empty when it cannot be told
+    BOOL GroupMayOpen;      // members of that group may read and write it
+    BOOL IsOwnTerminal;     // the terminal of this program's own user, which is never a port
+    DWORD HolderProcessId;  // another process that has it open; 0 when the system does not tell
+    char HolderCommand[64]; // that process's command name
 };
 BOOL GetSerialDeviceInfo(LPCSTR portName, SERIAL_DEVICE_INFO* info);

@@ -21,8 +21,31 @@ CString SystemErrorText(DWORD error)
     return result;
 }
 
-// The system's error text and the device path, and for a device this user may not open the fix:
-// on Linux the most common serial problem, a user outside the group that owns the device.
+// Who may open a device this user may not: on Linux the most common serial problem is a user
+// outside the group that owns the device, and joining that group helps only where its members may
+// read and write it.
+CString WhoMayOpen(const SERIAL_DEVICE_INFO& device)
+{
+    if (device.GroupMayOpen && device.Group[0] != '\0')
+        return CString(" Add your user to the group ") + device.Group + " and log in again.";
+    if (device.Owner[0] == '\0' || CString(device.Owner) == "root")
+        return " Only root may open it.";
+    return CString(" Only its owner ") + device.Owner + " and root may open it.";
+}
+
+// A port another program holds is refused as access denied, as on Windows; where the system
+// tells, the holder is named.
+CString WhoHoldsIt(const SERIAL_DEVICE_INFO& device)
+{
+    if (device.HolderProcessId == 0)
+        return " Another program has it open.";
+    CString text;
+    text.Format(" It is open in %s (process %lu).", device.HolderCommand,
+                static_cast<unsigned long>(device.HolderProcessId));
+    return text;
+}
+
+// The system's error text and the device path, and what the user can do about it.
 CString DescribeOpenFailure(const CString& portName, DWORD error)
 {
     SERIAL_DEVICE_INFO device;
@@ -31,11 +54,10 @@ CString DescribeOpenFailure(const CString& portName, DWORD error)
     CString reason = SystemErrorText(error) + ": " + device.Path + ".";
     if (device.IsOwnTerminal)
         reason += " It is the terminal this program runs in.";
-    else if (device.AccessDenied && device.Group[0] != '\0')
-        reason += CString(" Add your user to the group ") + device.Group + " and log in again.";
-    // A port another program holds is refused as access denied, as on Windows.
-    else if (error == ERROR_ACCESS_DENIED && device.Exists && !device.AccessDenied)
-        reason += " Another program has it open.";
+    else if (device.AccessDenied)
+        reason += WhoMayOpen(device);
+    else if (error == ERROR_ACCESS_DENIED && device.Exists)
+        reason += WhoHoldsIt(device);
     return reason;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "port/c_Port.h"
 #include "support/BurnerInFolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherHolder.h"
 #include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/ScopedEnvironment.h"
@@ -565,6 +566,31 @@ TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
     }
     EXPECT_EQ(text, m_Refused + "Access is denied: " + QString::fromStdString(terminal.SlavePath()) +
                         ". Add your user to the group dialout and log in again.");
+    CloseWindow();
+}
+
+TEST_F(WindowPortTest, ADeviceOnlyRootMayOpenSaysSoAndABusyOneNamesItsHolder)
+{
+    PseudoTerminal terminal;
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    m_Dialog->m_ComboPort.AddString(terminal.SlavePath().c_str());
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath())));
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    const QString denied = m_Refused + "Access is denied: " + QString::fromStdString(terminal.SlavePath());
+    {
+        const OtherHolder minicom(terminal.SlavePath(), "minicom");
+        ASSERT_TRUE(minicom.IsHolding());
+        EXPECT_EQ(StartAndReadTheMessage(),
+                  denied + ". It is open in minicom (process " + QString::number(minicom.ProcessId()) + ").");
+    }
+    {
+        const UserWithoutAccess outsider(terminal.SlavePath(), "dialout", 0600);
+        if (!outsider.Possible())
+            GTEST_SKIP() << "only root can switch to a user outside the device's group";
+        EXPECT_EQ(StartAndReadTheMessage(), denied + ". Only root may open it.");
+    }
     CloseWindow();
 }
 

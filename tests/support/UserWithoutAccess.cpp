@@ -5,14 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-UserWithoutAccess::UserWithoutAccess(const std::string& devicePath, const std::string& group)
+UserWithoutAccess::UserWithoutAccess(const std::string& devicePath, const std::string& group, mode_t mode)
 {
     const struct group* owner = ::getgrnam(group.c_str());
     const struct passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || owner == nullptr || nobody == nullptr)
         return;
     if (::chown(devicePath.c_str(), static_cast<uid_t>(-1), owner->gr_gid) != 0 ||
-        ::chmod(devicePath.c_str(), 0660) != 0)
+        ::chmod(devicePath.c_str(), mode) != 0)
         return;
     if (::setegid(nobody->pw_gid) != 0)
         return;

@@ -4,13 +4,15 @@
 // does its open as the user nobody (effective ids only, given back at the end of the scope).
 
 #include <string>
+#include <sys/types.h>
 
 class UserWithoutAccess
 {
 public:
-    // Gives the device to the group and takes every right from others; the running user works
-    // as nobody while the object lives. Possible only for root (Possible() tells).
-    UserWithoutAccess(const std::string& devicePath, const std::string& group);
+    // Gives the device to the group with the mode (by default the group may read and write it,
+    // others nothing); the running user works as nobody while the object lives. Possible only for
+    // root (Possible() tells).
+    UserWithoutAccess(const std::string& devicePath, const std::string& group, mode_t mode = 0660);
     ~UserWithoutAccess();
     UserWithoutAccess(const UserWithoutAccess&) = delete;
     UserWithoutAccess& operator=(const UserWithoutAccess&) = delete;

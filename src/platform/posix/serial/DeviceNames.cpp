@@ -1,6 +1,7 @@
 #include "platform/posix/serial/DeviceNames.h"
 
 #include "platform/Serial.h"
+#include "platform/posix/serial/DeviceHolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -99,6 +101,16 @@ std::string GroupName(gid_t group)
     return found->gr_name;
 }
 
+std::string UserName(uid_t user)
+{
+    std::vector<char> buffer(4096);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return "";
+    return found->pw_name;
+}
+
 // The controlling terminal as /proc names it in field 7 of the process's stat line; 0 for none.
 dev_t ControllingTerminal()
 {
@@ -152,7 +164,14 @@ BOOL GetSerialDeviceInfo(LPCSTR portName, SERIAL_DEVICE_INFO* info)
     info->Exists = TRUE;
     // The effective user's rights, as the open checks them.
     info->AccessDenied = faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    CopyInto(info->Owner, sizeof info->Owner, UserName(status.st_uid));
     CopyInto(info->Group, sizeof info->Group, GroupName(status.st_gid));
-    info->IsOwnTerminal = S_ISCHR(status.st_mode) && IsProgramsOwnTerminal(status.st_rdev);
+    info->GroupMayOpen = (status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (!S_ISCHR(status.st_mode))
+        return TRUE;
+    info->IsOwnTerminal = IsProgramsOwnTerminal(status.st_rdev);
+    std::string command;
+    info->HolderProcessId = static_cast<DWORD>(FindDeviceHolder(status.st_rdev, command));
+    CopyInto(info->HolderCommand, sizeof info->HolderCommand, command);
     return TRUE;
 }
