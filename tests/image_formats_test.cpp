@@ -1,8 +1,8 @@
 // The image file formats of eprom-burner-cli: Intel HEX and S-record readers and writers, the
 // choice of format by extension, raw padding, the checksums and the list of differing bytes.
-#include "programs/Checksums.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
 
 #include "support/RandomImage.h"
 

@@ -4,8 +4,8 @@
 // standard input or output) a raw image is made for it in a folder of this run's own, and a save
 // is converted and written where the user wants it once the dialog has saved it.
 
+#include "images/ImageFormats.h"
 #include "programs/ImageFiles.h"
-#include "programs/ImageFormats.h"
 
 #include <cstdint>
 #include <span>

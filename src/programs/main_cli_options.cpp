@@ -3,7 +3,7 @@
 #include "app/Resource.h"
 #include "burner/protocol/EpromTypes.h"
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to a record file reader (RECORD_FORMAT, one target per format) and checks
 // what it promises: a file it takes gives an image of the chip's size that the writer's file reads
 // back as the same image.
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
-#include "programs/IntelHex.h"
-#include "programs/SRecord.h"
+#include "images/IntelHex.h"
+#include "images/SRecord.h"
 
 #include <algorithm>
 #include <array>
