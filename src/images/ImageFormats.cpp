@@ -9,22 +9,24 @@
 
 namespace
 {
-struct Extension
+// A raw file is the chip's bytes as they are.
+bool ReadRaw(std::string_view content, std::size_t, std::vector<std::uint8_t>& image, std::string&)
 {
-    std::string_view Name;
-    ImageFormat Format;
-};
+    image.assign(content.begin(), content.end());
+    return true;
+}
 
-constexpr std::array<Extension, 8> EXTENSIONS{{
-    {".hex", ImageFormat::IntelHex},
-    {".ihx", ImageFormat::IntelHex},
-    {".ihex", ImageFormat::IntelHex},
-    {".s19", ImageFormat::SRecord},
-    {".s28", ImageFormat::SRecord},
-    {".s37", ImageFormat::SRecord},
-    {".srec", ImageFormat::SRecord},
-    {".mot", ImageFormat::SRecord},
-}};
+std::string WriteRaw(std::span<const std::uint8_t> image)
+{
+    return std::string(image.begin(), image.end());
+}
+
+constexpr std::array FORMATS{
+    ImageFormat{"raw", "", "", "", ReadRaw, WriteRaw},
+    ImageFormat{"ihex", "Intel HEX", ".hex .ihx .ihex", "are Intel HEX", ReadIntelHex, WriteIntelHex},
+    ImageFormat{"srec", "Motorola S-record", ".s19 .s28 .s37 .srec .mot", "S-records", ReadSRecord,
+                WriteSRecord},
+};
 
 bool EndsWithNoCase(std::string_view text, std::string_view end)
 {
@@ -35,58 +37,68 @@ bool EndsWithNoCase(std::string_view text, std::string_view end)
                                  std::tolower(static_cast<unsigned char>(b));
                       });
 }
+
+// Whether name is more than one of the blank-separated extensions and ends in it.
+bool HasExtension(std::string_view name, std::string_view extensions)
+{
+    while (!extensions.empty())
+    {
+        const std::size_t blank = extensions.find(' ');
+        const std::string_view extension = extensions.substr(0, blank);
+        if (name.size() > extension.size() && EndsWithNoCase(name, extension))
+            return true;
+        extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
+    }
+    return false;
+}
 } // namespace
 
-std::optional<ImageFormat> ImageFormatNamed(std::string_view name)
+std::span<const ImageFormat> ImageFormats()
 {
-    if (name == "raw")
-        return ImageFormat::Raw;
-    if (name == "ihex")
-        return ImageFormat::IntelHex;
-    if (name == "srec")
-        return ImageFormat::SRecord;
-    return std::nullopt;
+    return FORMATS;
 }
 
-ImageFormat ImageFormatOfPath(std::string_view path)
+const ImageFormat& RawImageFormat()
+{
+    return FORMATS.front();
+}
+
+std::string ImageFormatNames(std::string_view separator)
+{
+    std::string names;
+    for (const ImageFormat& format : FORMATS)
+        names.append(names.empty() ? "" : separator).append(format.Name);
+    return names;
+}
+
+const ImageFormat* ImageFormatNamed(std::string_view name)
+{
+    const auto found = std::find_if(FORMATS.begin(), FORMATS.end(),
+                                    [name](const ImageFormat& format) { return format.Name == name; });
+    return found == FORMATS.end() ? nullptr : &*found;
+}
+
+const ImageFormat& ImageFormatOfPath(std::string_view path)
 {
     const std::string_view name = path.substr(path.find_last_of('/') + 1);
-    for (const Extension& extension : EXTENSIONS)
-    {
-        if (name.size() > extension.Name.size() && EndsWithNoCase(name, extension.Name))
-            return extension.Format;
-    }
-    return ImageFormat::Raw;
+    const auto found =
+        std::find_if(FORMATS.begin(), FORMATS.end(),
+                     [name](const ImageFormat& format) { return HasExtension(name, format.Extensions); });
+    return found == FORMATS.end() ? RawImageFormat() : *found;
 }
 
-bool ImageFromFile(ImageFormat format, std::string_view content, std::size_t chipSize, bool pad,
+bool ImageFromFile(const ImageFormat& format, std::string_view content, std::size_t chipSize, bool pad,
                    std::vector<std::uint8_t>& image, std::string& error)
 {
-    switch (format)
-    {
-    case ImageFormat::IntelHex:
-        return ReadIntelHex(content, chipSize, image, error);
-    case ImageFormat::SRecord:
-        return ReadSRecord(content, chipSize, image, error);
-    case ImageFormat::Raw:
-        break;
-    }
-    image.assign(content.begin(), content.end());
+    if (!format.Read(content, chipSize, image, error))
+        return false;
+    // A record file's image is the chip's size already.
     if (pad && image.size() < chipSize)
         image.resize(chipSize, 0xFF);
     return true;
 }
 
-std::string FileFromImage(ImageFormat format, std::span<const std::uint8_t> image)
+std::string FileFromImage(const ImageFormat& format, std::span<const std::uint8_t> image)
 {
-    switch (format)
-    {
-    case ImageFormat::IntelHex:
-        return WriteIntelHex(image);
-    case ImageFormat::SRecord:
-        return WriteSRecord(image);
-    case ImageFormat::Raw:
-        break;
-    }
-    return std::string(image.begin(), image.end());
+    return format.Write(image);
 }
