@@ -5,11 +5,11 @@
 #include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
 #include "port/ComPortDiscovery.h"
-#include "programs/Checksums.h"
 #include "programs/DialogImage.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
 #include "programs/PortList.h"
 #include "programs/StatusPrinter.h"
 #include "programs/main_cli_interruption.h"
@@ -189,16 +189,16 @@ private:
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
         const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
-        ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
+        const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
-            format = *ImageFormatNamed(*m_Options.Format);
+            format = ImageFormatNamed(*m_Options.Format);
         std::string dialogFile = m_UserFile;
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+            prepared = m_Image.PrepareSave(file, *format, dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
+            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, m_Options.Pad, dialogFile, error);
         if (!prepared)
         {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -3,7 +3,7 @@
 #include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,8 @@ namespace
     "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
-constexpr const char* HELP_HEAD =
+// The help's parts between the lines made from the tables of actions, types and image formats.
+constexpr const char* HELP_BEFORE_ACTIONS =
     R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
@@ -43,19 +44,19 @@ settings are saved to it as the window saves them.
 Actions:
 )";
 
-constexpr const char* HELP_OPTIONS_HEAD =
+constexpr const char* HELP_BEFORE_TYPE =
     "\nOptions:\n" PORT_OPTION_HELP
     R"(  --bitrate N        the bit rate: 300, 1200, 2400 or 9600 as the window lists them, or any other
                      rate the serial port takes (115200, for example)
 )";
 
-constexpr const char* HELP_OPTIONS_TAIL =
+constexpr const char* HELP_BEFORE_FORMAT =
     R"(  --file PATH        the image file to save to, compare with or burn from; "-" is standard
                      output for a save and standard input for a compare or a burn
-  --format FORMAT    raw, ihex (Intel HEX) or srec (Motorola S-record); by default from the
-                     file's extension: .hex, .ihx, .ihex are Intel HEX, .s19, .s28, .s37, .srec,
-                     .mot S-records, anything else raw. A record file's unset bytes are FF
-  --pad              accept a raw image smaller than the EPROM: the rest is FF
+)";
+
+constexpr const char* HELP_AFTER_FORMAT =
+    R"(  --pad              accept a raw image smaller than the EPROM: the rest is FF
   --verify           after a burn that succeeded, compare the EPROM with the file
   --diff[=N]         after a compare that differs, list the first N differing bytes (default 16)
                      as "ADDRESS: file XX, chip YY"
@@ -79,13 +80,14 @@ Ctrl-C ends a running action as closing the window does (a file being saved to k
 content; exit status 2); a second Ctrl-C ends the program at once.
 )";
 
-// The help's columns: where an action's or an option's text begins, and the width of its lines.
-constexpr std::size_t HELP_ACTION_COLUMN = 19;
-constexpr std::size_t HELP_OPTION_COLUMN = 21;
-constexpr std::size_t HELP_WIDTH = 100;
-
 constexpr unsigned MAX_BITRATE = 4'000'000;
 constexpr std::size_t DEFAULT_DIFF_LIMIT = 16;
+
+// The help's lines are this wide at most; an option's text starts in this column, an action's in
+// the other.
+constexpr std::size_t HELP_WIDTH = 97;
+constexpr std::size_t HELP_TEXT_COLUMN = 21;
+constexpr std::size_t HELP_ACTION_TEXT_COLUMN = 19;
 
 // Messages are joined from their parts by appending, which GCC 12's checks read correctly.
 std::string Join(std::initializer_list<std::string_view> parts)
@@ -94,6 +96,63 @@ std::string Join(std::initializer_list<std::string_view> parts)
     for (std::string_view part : parts)
         text.append(part);
     return text;
+}
+
+// A line of the help up to where its text starts: the option or action, indented.
+std::string HelpLineStart(std::string_view name, std::size_t textColumn)
+{
+    std::string start = Join({"  ", name});
+    start.resize(std::max(start.size() + 1, textColumn), ' ');
+    return start;
+}
+
+// An option's lines in the help: the option, then its text from the text column, broken between
+// words to keep within the help's width.
+std::string OptionHelp(std::string_view option, std::string_view text)
+{
+    std::string help = HelpLineStart(option, HELP_TEXT_COLUMN);
+    std::size_t lineStart = 0;
+    while (!text.empty())
+    {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (help.size() - lineStart + word.size() > HELP_WIDTH)
+        {
+            help.back() = '\n';
+            lineStart = help.size();
+            help.append(HELP_TEXT_COLUMN, ' ');
+        }
+        help.append(word).push_back(' ');
+    }
+    help.back() = '\n';
+    return help;
+}
+
+// "raw, ihex (Intel HEX) or srec (...); by default from the file's extension: .hex, .ihx are ..."
+std::string FormatOptionText()
+{
+    const std::span<const ImageFormat> formats = ImageFormats();
+    std::string names;
+    std::string extensions;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+    {
+        const ImageFormat& format = formats[index];
+        if (index > 0)
+            names.append(index + 1 == formats.size() ? " or " : ", ");
+        names.append(format.Name);
+        if (!format.Title.empty())
+            names.append(Join({" (", format.Title, ")"}));
+        if (format.Extensions.empty())
+            continue;
+        std::string listed(format.Extensions);
+        for (std::size_t blank = listed.find(' '); blank != std::string::npos;
+             blank = listed.find(' ', blank + 2))
+            listed.replace(blank, 1, ", ");
+        extensions.append(Join({listed, " ", format.FilesOfExtensions, ", "}));
+    }
+    return Join({names, "; by default from the file's extension: ", extensions, "anything else ",
+                 RawImageFormat().Name, ". A record file's unset bytes are FF"});
 }
 
 CliOptions Failure(std::initializer_list<std::string_view> parts)
@@ -178,47 +237,20 @@ std::vector<std::string> CmosNames()
     return names;
 }
 
-std::string Padded(std::string text, std::size_t column)
+// "2716, 2816, ... or 27256, in either case; 27C16, ... and 27C256 are programmed as ..."
+std::string TypeOptionText()
 {
-    text.resize(std::max(column, text.size() + 1), ' ');
-    return text;
-}
-
-// An option's lines: its name, and its text from the option column on, wrapped between words.
-std::string OptionHelp(std::string_view option, std::string_view text)
-{
-    std::string lines = Padded("  " + std::string(option), HELP_OPTION_COLUMN);
-    std::size_t lineStart = 0;
-    bool firstWord = true;
-    for (std::size_t start = 0; start < text.size();)
-    {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        const std::string_view word = text.substr(start, end - start);
-        if (!firstWord && lines.size() - lineStart + 1 + word.size() > HELP_WIDTH)
-        {
-            lines += "\n";
-            lineStart = lines.size();
-            lines.append(HELP_OPTION_COLUMN, ' ');
-        }
-        else if (!firstWord)
-            lines += ' ';
-        lines += word;
-        firstWord = false;
-        start = end + 1;
-    }
-    return lines + "\n";
+    return Join({ListOf(TypeNames(), " or "), ", in either case; ", ListOf(CmosNames(), " and "),
+                 " are programmed as the 27xxx of the same size"});
 }
 
 std::string ComposeHelp()
 {
-    std::string help = HELP_HEAD;
+    std::string help = HELP_BEFORE_ACTIONS;
     for (const DialogAction& action : g_DialogActions)
-        help += Padded("  " + std::string(action.CliName), HELP_ACTION_COLUMN) + action.CliHelp + "\n";
-    help += HELP_OPTIONS_HEAD;
-    help += OptionHelp("--type TYPE", ListOf(TypeNames(), " or ") + ", in either case; " +
-                                          ListOf(CmosNames(), " and ") +
-                                          " are programmed as the 27xxx of the same size");
-    return help + HELP_OPTIONS_TAIL;
+        help += Join({HelpLineStart(action.CliName, HELP_ACTION_TEXT_COLUMN), action.CliHelp, "\n"});
+    return Join({help, HELP_BEFORE_TYPE, OptionHelp("--type TYPE", TypeOptionText()), HELP_BEFORE_FORMAT,
+                 OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
 }
 
 bool IsBitrate(const std::string& value)
@@ -239,8 +271,8 @@ std::string CheckValue(std::string_view option, const std::string& value)
             {"'", value, "' is not a bit rate (a number of bits per second, such as 9600 or 115200)"});
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
         return Join({"'", value, "' is not an EPROM type (", ListOf(TypeNames(), ", "), ")"});
-    if (option == "--format" && !ImageFormatNamed(value))
-        return Join({"'", value, "' is not an image format (raw, ihex, srec)"});
+    if (option == "--format" && ImageFormatNamed(value) == nullptr)
+        return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
     return {};
 }
 
