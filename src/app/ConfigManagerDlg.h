@@ -7,6 +7,7 @@
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
 
+#include "app/ActionResult.h"
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
@@ -19,6 +20,7 @@
 #include <span>
 #include <vector>
 
+struct DialogAction;
 struct EpromType;
 
 class CConfigManagerDlg : public CDialog
@@ -80,6 +82,8 @@ public:
     // short image, verify after burn, a refused Start clearing the last result) stays out, so
     // that a script's run does what the dialog always did.
     void LeaveOutWindowAdditions() { m_WindowAdditions = false; }
+    // The type an action started now would use; null when the chosen text names none.
+    const EpromType* GetSelectedEpromType() const;
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
     void SetUnlistedBitrate(const CString& rate)
@@ -92,6 +96,8 @@ public:
     {
         return {m_EpromData, static_cast<std::size_t>(m_EpromSize)};
     }
+    // How the last action ended; valid once it has ended.
+    const ActionResult& GetActionResult() const { return m_Result; }
 
 protected:
     HICON m_hIcon;
@@ -123,11 +129,11 @@ protected:
     HWND m_hRadioBurnSlow = nullptr;
     int m_Compare = 0;
     int m_BurnPhase = 0;
-    BYTE m_LastResult = 0; // the burner's last result code
     CString m_Message;
     BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
     BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
+    ActionResult m_Result;
 
     // Receive interval, receive total and send total time-out of the port, in milliseconds.
     struct PortTimeOuts
@@ -164,21 +170,26 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool GetSelectedAction(int& action, int& compare);
-    // The row of the type that m_EpromType names; null when it names none.
-    const EpromType* GetEpromType() const;
+    const DialogAction* GetSelectedAction() const;
     bool OpenPort();
 
     void RegisterSettings(const CString& documentsFolder);
     void SaveSettings();
     void ShowSettings();
     void FillPortList();
+    // Which of the two radios that depend on the type it allows.
+    struct TypeRule
+    {
+        bool Erase;
+        bool BurnSlow;
+    };
+    TypeRule GetTypeRule() const;
     void ApplyEpromTypeRule(bool uncheck);
     void KeepChoiceHandles();
     void ShowChoicesOfTheAction(const CString& typeComboText);
     void LockChoices();
     void UnlockChoices();
-    void WriteFrameHeader(int frameLength, int action, int typeCode);
+    void WriteFrameHeader(int frameLength, unsigned char action, int typeCode);
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool IsSaveTargetAllowed();
@@ -192,6 +203,7 @@ private:
     // Asks before a save takes the place of an existing file; true when the save may go on.
     bool MayReplaceFile();
     int Progress() const;
+    void ShowProgress(const char* functionName, const char* format);
     void ShowCompareResult();
     // After a burn that succeeded, when the user asked for it: the chip is read back from its
     // socket and compared with the image.
