@@ -228,6 +228,11 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "eprom-burner-cli 1.0\n");
+
+    // The short options, anywhere on the line.
+    EXPECT_EQ(Run({"-h"}).out, help.out);
+    EXPECT_EQ(Run({"blankcheck", "-V"}).out, version.out);
+    EXPECT_EQ(Run({"--", "-h"}).status, 64) << "an action's place";
 }
 
 // The completion as bash runs it, with the one helper it takes from bash-completion stubbed: after
@@ -362,11 +367,6 @@ TEST_F(CliTest, ARefusalGoesToStandardErrorAsItsMessageBox)
     EXPECT_EQ(outcome.err, "Error: The specified file does not exist.\n");
     EXPECT_EQ(outcome.out, "");
 
-    // Erase is offered for a 2816 only.
-    outcome = Run({"--type", "2716", Simulate(), "erase"});
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "Error: No action selected.\n");
-
     outcome = Run({"--port", "ttyNOSUCH", "--type", "2716", "blankcheck"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
@@ -384,22 +384,65 @@ TEST_F(CliTest, A2816IsErased)
     EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == std::string(2048, '\xFF'));
 }
 
-// The settings a run was given are stored beside the program and used by the next run; the
-// debug switch among them.
+// Erase is for a type the burner erases and the slow burn for one it burns slowly, whether the
+// type is given or stored.
+TEST_F(CliTest, AnActionTheTypeDoesNotTakeIsAUsageErrorThatNamesTheRule)
+{
+    const std::string erase = "'erase' goes with the 2816 only: the other types are erased by UV light";
+    const std::string burnSlow = "'burn-slow' goes with every type but the 2816";
+    const struct
+    {
+        const char* storedType; // null: none stored
+        std::vector<std::string> arguments;
+        const std::string& rule;
+    } cases[] = {
+        {nullptr, {"--type", "2716", "erase"}, erase},
+        {nullptr, {"--type", "27c256", "erase"}, erase},
+        {nullptr, {"--type", "2816", "burn-slow"}, burnSlow},
+        {"2816", {"burn-slow"}, burnSlow},
+        {"2732A     ( 21 V )", {"erase"}, erase},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(item.arguments));
+        ASSERT_TRUE(m_Folder.Write(
+            "program/EpromBurner.ini",
+            item.storedType ? std::string("[Settings]\r\nEpromType=") + item.storedType + "\r\n" : ""));
+        std::vector<std::string> arguments = item.arguments;
+        arguments.insert(arguments.begin(), Simulate());
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.status, 64);
+        EXPECT_NE(outcome.err.find("eprom-burner-cli: " + item.rule + "\nTry 'eprom-burner-cli --help'.\n"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(m_Folder.Exists("sim/copy.bin"));
+    }
+}
+
+// The settings a run was given are stored beside the program and used by the next run. The debug
+// switch and the simulated burner's port act for the run only: the stored ones stay.
 TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
 {
+    ASSERT_TRUE(m_Folder.Write("program/EpromBurner.ini", "[Settings]\r\nComPort=ttyUSB0\r\n"));
     Outcome outcome = Run({"--type", "27128", "--bitrate", "2400", "--debug", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::string ini = m_Folder.Read("program/EpromBurner.ini");
     EXPECT_NE(ini.find("EpromType=27128     ( 21 V )\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Bitrate=2400\r\n"), std::string::npos);
-    EXPECT_NE(ini.find("DebugActive=TRUE\r\n"), std::string::npos);
-    EXPECT_TRUE(m_Folder.Exists("program/EpromBurner-Debug.htm"));
+    EXPECT_NE(ini.find("DebugActive=FALSE\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("ComPort=ttyUSB0\r\n"), std::string::npos);
+    EXPECT_TRUE(m_Folder.Read("program/EpromBurner-Debug.htm").starts_with("<html>"));
 
+    std::string debugOn = ini;
+    debugOn.replace(debugOn.find("DebugActive=FALSE"), 17, "DebugActive=TRUE");
+    ASSERT_TRUE(m_Folder.Write("program/EpromBurner.ini", debugOn));
     outcome = Run({"--no-debug", "--file", "image.bin", Simulate(), "blankcheck"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(m_Folder.Exists("program/EpromBurner-Debug.htm")) << "the last one went to the trash";
     const std::string changed = m_Folder.Read("program/EpromBurner.ini");
-    EXPECT_NE(changed.find("DebugActive=FALSE\r\n"), std::string::npos);
+    EXPECT_NE(changed.find("DebugActive=TRUE\r\n"), std::string::npos);
+    EXPECT_NE(changed.find("ComPort=ttyUSB0\r\n"), std::string::npos) << changed;
     // A relative path is stored as the full one, from the folder the program ran in.
     EXPECT_NE(changed.find("File=" + std::filesystem::current_path().string() + "/image.bin\r\n"),
               std::string::npos)
@@ -642,7 +685,7 @@ TEST_F(CliTest, LinkedProgramFilesStayLinksAndTheirTargetsKeepTheirMode)
     const std::string settings = m_Folder.Read("stored/settings.ini");
     EXPECT_NE(settings.find("Bitrate=2400\r\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("EpromType=2716"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("DebugActive=TRUE\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("DebugActive=FALSE\r\n"), std::string::npos) << settings;
     EXPECT_TRUE(StateOf(m_Folder.File("victim")) == victim);
     EXPECT_TRUE(IsLink(m_Folder.File("program/.EpromBurner-probe")));
     EXPECT_TRUE(StateOf(m_Folder.File("old-debug.htm")) == oldDebug);

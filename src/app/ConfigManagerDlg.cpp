@@ -341,7 +341,7 @@ void CConfigManagerDlg::OnButtonAction()
     EndAction();
     // A refused request fails, whatever the action before it ended with.
     m_Result = {};
-    if (m_DebugActive)
+    if (m_DebugForThisRun.value_or(m_DebugActive != FALSE))
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 
     const DialogAction* action = GetSelectedAction();

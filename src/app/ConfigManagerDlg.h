@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -71,9 +72,9 @@ public:
     // Ends a running action as closing the dialog does; returns once it has ended.
     void StopRunningAction();
 
-    // For a front end without the window: the debug switch has no control, and the stored port
-    // may be what it chooses.
-    void SetDebugActive(bool active) { m_DebugActive = active ? TRUE : FALSE; }
+    // For a front end without the window: the debug switch has no control; what it chooses acts
+    // for this run only, and the stored switch stays as it is.
+    void SetDebugForThisRun(bool active) { m_DebugForThisRun = active; }
     // A port that only this run has (the simulated burner's): offered in the port list and
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
@@ -114,6 +115,7 @@ protected:
     bool m_WindowSettingsStored = false;
     BOOL m_VerifyAfterBurn = FALSE;
     BOOL m_DebugActive = FALSE;
+    std::optional<bool> m_DebugForThisRun;
     PortSettings m_PortSettings;
     CString m_ComPort;
     CString m_EpromType;

@@ -33,6 +33,11 @@ constexpr int EXIT_USAGE = 64;
 // What --verify runs after a burn.
 constexpr std::string_view VERIFY_ACTION = "compare-copy";
 
+void PrintUsageError(const std::string& problem)
+{
+    std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n", problem.c_str());
+}
+
 int ExitStatusFor(ActionOutcome outcome)
 {
     switch (outcome)
@@ -88,7 +93,7 @@ public:
     {
         dialog.LeaveOutWindowAdditions();
         ApplyOptions(dialog);
-        if (!ChoosePort(dialog))
+        if (!FitsTheStoredType(dialog) || !ChoosePort(dialog))
             return;
         m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
         if (PrepareImage(dialog))
@@ -113,13 +118,25 @@ private:
     void ApplyOptions(CConfigManagerDlg& dialog)
     {
         if (m_Options.Debug)
-            dialog.SetDebugActive(*m_Options.Debug);
+            dialog.SetDebugForThisRun(*m_Options.Debug);
         if (m_Options.Bitrate)
             SelectBitrate(dialog, *m_Options.Bitrate);
         if (m_Options.Type)
             m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, FindEpromType(*m_Options.Type)->ComboText);
         if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
             m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
+    }
+
+    // A type the command line names is checked with the options; the stored one is checked here.
+    bool FitsTheStoredType(const CConfigManagerDlg& dialog)
+    {
+        const EpromType* type = dialog.GetSelectedEpromType();
+        const std::string problem = type != nullptr ? ActionTypeProblem(m_Options.Action, *type) : "";
+        if (problem.empty())
+            return true;
+        PrintUsageError(problem);
+        m_ExitStatus = EXIT_USAGE;
+        return false;
     }
 
     void SelectBitrate(CConfigManagerDlg& dialog, const std::string& rate)
@@ -265,6 +282,13 @@ private:
             port = dialog.GetComPort().Str();
         if (port.empty())
             return true;
+        // The simulated burner's pseudo-terminal is gone after this run, and its name may later be
+        // another program's terminal: the stored port stays what it was.
+        if (m_Options.Simulate)
+        {
+            dialog.OfferPortForThisRun(port.c_str());
+            return true;
+        }
         // A port that the discovery did not list is offered as an item, as if it had been found.
         int index = dialog.m_ComboPort.FindStringExact(-1, port.c_str());
         if (index == CB_ERR)
@@ -313,8 +337,7 @@ int main(int argc, char** argv)
         std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION);
         return EXIT_SUCCEEDED;
     case CliOptions::UsageError:
-        std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
-                     options.Message.c_str());
+        PrintUsageError(options.Message);
         return EXIT_USAGE;
     case CliOptions::ListPorts:
         ListPorts();

@@ -63,11 +63,11 @@ constexpr const char* HELP_AFTER_FORMAT =
   --checksum         print "CRC-32 XXXXXXXX, sum-16 XXXX" of the EPROM's bytes after a save, a
                      compare or a verified burn, and of the file's bytes before a burn
   --quiet            print only the last text of the status line
-  --debug            write the trace of the action into EpromBurner-Debug.htm
-  --no-debug         write no trace
+  --debug            write the trace of this run's action into EpromBurner-Debug.htm
+  --no-debug         write no trace in this run (either leaves the stored DebugActive as it is)
 )" SIMULATE_OPTION_HELP LIST_PORTS_OPTION_HELP
-    R"(  --help             show this text and end
-  --version          show the version and end
+    R"(  -h, --help         show this text and end
+  -V, --version      show the version and end
 
 Every text of the status line goes to standard output, one line each; on a terminal the progress
 stays on one line and only each action's last text remains. A save to "-" prints them on standard
@@ -323,9 +323,27 @@ std::optional<std::size_t> DiffLimit(std::string_view text)
     return limit;
 }
 
+// The names of the types for which the column holds the value.
+std::vector<std::string> TypeNamesWhere(bool EpromType::*column, bool value)
+{
+    std::vector<std::string> names;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (type.*column == value)
+            names.emplace_back(type.Name);
+    }
+    return names;
+}
+
 // What the options ask of the action; empty when they fit it.
 std::string CheckCombination(const CliOptions& options)
 {
+    if (options.Type)
+    {
+        if (std::string problem = ActionTypeProblem(options.Action, *FindEpromType(*options.Type));
+            !problem.empty())
+            return problem;
+    }
     if (options.Simulate && options.Port)
         return "'--port' and '--simulate' exclude each other";
     if (options.Verify && !IsBurnAction(options.Action))
@@ -345,6 +363,11 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
     for (size_t index = 0; index < arguments.size(); ++index)
     {
         const std::string_view argument = arguments[index];
+        if (!optionsEnded && (argument == "-h" || argument == "-V"))
+        {
+            options.Kind = argument == "-h" ? CliOptions::Help : CliOptions::Version;
+            continue;
+        }
         if (optionsEnded || argument.size() < 2 || argument.substr(0, 2) != "--")
         {
             if (!options.Action.empty())
@@ -417,6 +440,21 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
     if (const std::string problem = CheckCombination(options); !problem.empty())
         return Failure({problem});
     return options;
+}
+
+std::string ActionTypeProblem(std::string_view action, const EpromType& type)
+{
+    const DialogAction* chosen = FindDialogAction(action);
+    if (chosen == nullptr)
+        return {};
+    if (chosen->Code == ACTION_ERASE && !type.Erasable)
+        return Join({"'", action, "' goes with the ",
+                     ListOf(TypeNamesWhere(&EpromType::Erasable, true), " and "),
+                     " only: the other types are erased by UV light"});
+    if (chosen->Code == ACTION_BURN_SLOW && !type.BurnsSlow)
+        return Join({"'", action, "' goes with every type but the ",
+                     ListOf(TypeNamesWhere(&EpromType::BurnsSlow, false), " and ")});
+    return {};
 }
 
 const char* CliHelpText()

@@ -38,10 +38,16 @@ struct CliOptions
 
 inline constexpr const char* STANDARD_STREAM_FILE = "-";
 
+struct EpromType;
+
 // The options without the program name.
 CliOptions ParseCliOptions(std::span<const std::string_view> arguments);
 
 const char* CliHelpText();
+
+// What keeps the action from running with the type, for the command line's error: only a type the
+// burner erases is erased, and only one it burns slowly is burned slowly. Empty when they fit.
+std::string ActionTypeProblem(std::string_view action, const EpromType& type);
 
 // What --type takes: the types' names, then their CMOS names.
 std::vector<std::string> CliTypeNames();
