@@ -390,6 +390,8 @@ void CConfigManagerDlg::OnButtonAction()
 
     ShowChoicesOfTheAction(type->ComboText);
     LockChoices();
+    if (m_ActionStartHandler)
+        m_ActionStartHandler(*type);
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
     // A burn's frames carry the file's blocks.

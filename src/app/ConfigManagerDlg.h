@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -78,6 +79,12 @@ public:
     // A port that only this run has (the simulated burner's): offered in the port list and
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
+    // Called on the GUI thread as each action starts, once its port is open and before its first
+    // frame, with the type it runs with (for a simulated burner, which takes the type's chip).
+    void SetActionStartHandler(std::function<void(const EpromType&)> handler)
+    {
+        m_ActionStartHandler = std::move(handler);
+    }
     const CString& GetComPort() const { return m_ComPort; }
     // What the window adds to the dialog for its user (the questions before a replace and for a
     // short image, verify after burn, a refused Start clearing the last result) stays out, so
@@ -149,6 +156,7 @@ protected:
     // written; both are empty when no save is pending.
     CString m_SaveTarget;
     CString m_SaveFile;
+    std::function<void(const EpromType&)> m_ActionStartHandler;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;

@@ -262,38 +262,34 @@ private:
 
     bool ChoosePort(CConfigManagerDlg& dialog)
     {
-        std::string port;
         if (m_Options.Simulate)
-        {
-            std::string error;
-            const EpromType* type = dialog.GetSelectedEpromType();
-            const bool eeprom = type != nullptr && type->Erasable;
-            if (!m_Simulation.Start(m_Options.SimulateFolder, eeprom, error))
-            {
-                std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n",
-                             error.c_str());
-                return false;
-            }
-            port = m_Simulation.PortName();
-        }
-        else if (m_Options.Port)
+            return StartSimulation(dialog);
+        std::string port;
+        if (m_Options.Port)
             port = *m_Options.Port;
         else if (dialog.m_ComboPort.GetCurSel() == CB_ERR)
             port = dialog.GetComPort().Str();
         if (port.empty())
             return true;
-        // The simulated burner's pseudo-terminal is gone after this run, and its name may later be
-        // another program's terminal: the stored port stays what it was.
-        if (m_Options.Simulate)
-        {
-            dialog.OfferPortForThisRun(port.c_str());
-            return true;
-        }
         // A port that the discovery did not list is offered as an item, as if it had been found.
         int index = dialog.m_ComboPort.FindStringExact(-1, port.c_str());
         if (index == CB_ERR)
             index = dialog.m_ComboPort.AddString(port.c_str());
         m_Backend.SelectIndex(IDC_COMBO_PORT, index);
+        return true;
+    }
+
+    // The simulated burner's pseudo-terminal is gone after this run, and its name may later be
+    // another program's terminal: it is offered for this run only, and the stored port stays.
+    bool StartSimulation(CConfigManagerDlg& dialog)
+    {
+        std::string error;
+        if (!m_Simulation.Start(m_Options.SimulateFolder, error))
+        {
+            std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n", error.c_str());
+            return false;
+        }
+        m_Simulation.OfferIn(dialog);
         return true;
     }
 

@@ -80,10 +80,10 @@ GuiOptions ParseOptions(int argc, char** argv)
     return options;
 }
 
-// Once the dialog has loaded its settings and filled its port list: starts the simulated burner
-// (its type 0 chip a 2816 when that is the chosen type, as the command-line program has it),
+// Once the dialog has loaded its settings and filled its port list: starts the simulated burner,
 // offers its port in the list and selects it. Its pseudo-terminal is gone after this run, so the
-// stored port stays what it was.
+// stored port stays what it was. Each action finds chips of its own type in the sockets (for type
+// code 0 a 2816 or a 2716).
 void StartSimulationWhenReady(SimulatedBurner& simulation, const std::string& folder)
 {
     QTimer::singleShot(
@@ -96,16 +96,15 @@ void StartSimulationWhenReady(SimulatedBurner& simulation, const std::string& fo
                 StartSimulationWhenReady(simulation, folder);
                 return;
             }
-            const EpromType* type = dialog->GetSelectedEpromType();
             std::string error;
-            if (!simulation.Start(folder, type != nullptr && type->Erasable, error))
+            if (!simulation.Start(folder, error))
             {
                 std::fprintf(stderr, "eprom-burner: the simulated burner cannot start: %s\n", error.c_str());
                 return;
             }
             const std::string port = simulation.PortName();
             std::fprintf(stderr, "eprom-burner: the simulated burner answers on %s\n", port.c_str());
-            dialog->OfferPortForThisRun(port.c_str());
+            simulation.OfferIn(*dialog);
         });
 }
 } // namespace

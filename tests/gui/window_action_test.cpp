@@ -8,6 +8,7 @@
 #include "app/Resource.h"
 #include "framework/qt/CloseOnSignals.h"
 #include "port/c_Port.h"
+#include "programs/simulation/SimulatedBurner.h"
 #include "support/BurnerInFolder.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherHolder.h"
@@ -290,6 +291,43 @@ TEST_F(WindowActionTest, TheVerifyBoxIsStoredInASectionOfItsOwnOnlyOnceTheUserCh
                   std::string::npos)
             << settings;
     }
+}
+
+// The simulated burner holds chips of each action's type: an EEPROM for a 2816, which it erases
+// and burns over, a UV EPROM for the 2716 of the same type code, whose bits do not come back.
+TEST_F(WindowActionTest, TheSimulatedBurnerTakesEachActionsType)
+{
+    SimulatedBurner simulation;
+    std::string error;
+    ASSERT_TRUE(simulation.Start(m_Folder.File("sockets"), error)) << error;
+    ASSERT_TRUE(m_Burner.Start()); // listed beside it, as another port would be
+    OpenWindow();
+    simulation.OfferIn(*m_Dialog);
+    const QString k2816 = QStringLiteral("2816");
+    const struct
+    {
+        const QString& type;
+        int radio;
+        unsigned image; // the seed of the image burned
+        const char* status;
+    } steps[] = {
+        {k2816, IDC_RADIO_ERASE, 0, "Command successfully executed."},
+        {k2716, IDC_RADIO_BURN_FAST, 9, "Command successfully executed."},
+        {k2716, IDC_RADIO_BURN_FAST, 10, "Error: Eprom could not be burned."},
+        {k2816, IDC_RADIO_BURN_FAST, 10, "Command successfully executed."},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.image);
+        ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(2048, step.image)));
+        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, step.type));
+        m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(DataFile()));
+        m_Driver->ClickRadioIndicator(step.radio);
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(WaitForTheEnd(step.status)) << Status().toStdString();
+    }
+    EXPECT_EQ(m_Folder.Read("sockets/copy.bin"), RandomImage(2048, 10));
+    CloseWindow();
 }
 
 class SlowWindowActionTest : public WindowActionTest

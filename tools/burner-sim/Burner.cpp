@@ -236,7 +236,7 @@ const EpromType& Burner::ChipFor(unsigned char typeCode) const
         {
             continue;
         }
-        if (m_Type0IsEeprom && type.Erasable)
+        if (m_Type0IsEeprom.load(std::memory_order_relaxed) && type.Erasable)
         {
             return type;
         }

@@ -4,6 +4,7 @@
 #include "FrameReader.h"
 #include "SimConfig.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,8 @@ public:
 
     bool Load(std::string& error);
     Reply Answer(const FrameReader::Event& event);
+    // Whether type code 0 is the 2816 from the next frame on; safe beside Answer on another thread.
+    void SetType0IsEeprom(bool eeprom) { m_Type0IsEeprom.store(eeprom, std::memory_order_relaxed); }
 
 private:
     unsigned char Check(const std::vector<std::uint8_t>& frame) const;
@@ -46,7 +49,7 @@ private:
     void SaveCopy(Reply& reply);
 
     const FaultPlan m_Faults;
-    const bool m_Type0IsEeprom;
+    std::atomic<bool> m_Type0IsEeprom;
     const std::chrono::microseconds m_FastByteTime;
     const std::chrono::microseconds m_SlowByteTime;
     ChipSocket m_Master;

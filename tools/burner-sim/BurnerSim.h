@@ -38,6 +38,10 @@ public:
     // Ends the serving thread wherever it waits and joins it; the line is closed. Idempotent.
     void Stop();
 
+    // The chips of type code 0 are 2816s from the next frame on (else 2716s), as the host's
+    // choice of type says; safe while the thread serves.
+    void SetType0IsEeprom(bool eeprom) { m_Burner.SetType0IsEeprom(eeprom); }
+
 private:
     enum class Outcome
     {

@@ -1,6 +1,8 @@
 #include "programs/simulation/SimulatedBurner.h"
 
+#include "app/ConfigManagerDlg.h"
 #include "burner-sim/BurnerSim.h"
+#include "burner/protocol/EpromTypes.h"
 
 #include "platform/UserFolders.h"
 
@@ -29,7 +31,7 @@ SimulatedBurner::~SimulatedBurner()
         m_Sim->Stop();
 }
 
-bool SimulatedBurner::Start(const std::string& folder, bool eeprom, std::string& error)
+bool SimulatedBurner::Start(const std::string& folder, std::string& error)
 {
     const std::filesystem::path images = folder.empty() ? DefaultFolder() : std::filesystem::path(folder);
     if (images.empty())
@@ -47,9 +49,14 @@ bool SimulatedBurner::Start(const std::string& folder, bool eeprom, std::string&
     BurnerSimConfig config;
     config.MasterImage = (images / "master.bin").string();
     config.CopyImage = (images / "copy.bin").string();
-    config.Type0IsEeprom = eeprom;
     m_Sim = std::make_unique<BurnerSim>(config);
     return m_Sim->Start(error);
+}
+
+void SimulatedBurner::OfferIn(CConfigManagerDlg& dialog)
+{
+    dialog.OfferPortForThisRun(PortName().c_str());
+    dialog.SetActionStartHandler([this](const EpromType& type) { m_Sim->SetType0IsEeprom(type.Erasable); });
 }
 
 std::string SimulatedBurner::PortName() const

@@ -6,6 +6,7 @@
 #include <string>
 
 class BurnerSim;
+class CConfigManagerDlg;
 
 class SimulatedBurner
 {
@@ -15,10 +16,14 @@ public:
     SimulatedBurner(const SimulatedBurner&) = delete;
     SimulatedBurner& operator=(const SimulatedBurner&) = delete;
 
-    // folder empty: the default folder in the user's cache. A type 0 chip is a 2816 when eeprom.
-    bool Start(const std::string& folder, bool eeprom, std::string& error);
+    // folder empty: the default folder in the user's cache.
+    bool Start(const std::string& folder, std::string& error);
     // The device path to open, once started.
     std::string PortName() const;
+    // Once started: offers the port in the dialog for this run only (it is gone after it), and
+    // gives each of the dialog's actions chips of the action's type in the sockets (for type code
+    // 0 a 2816 or a 2716).
+    void OfferIn(CConfigManagerDlg& dialog);
 
 private:
     std::unique_ptr<BurnerSim> m_Sim;

@@ -12,7 +12,7 @@ SimulatedBurner::SimulatedBurner() = default;
 
 SimulatedBurner::~SimulatedBurner() = default;
 
-bool SimulatedBurner::Start(const std::string&, bool, std::string& error)
+bool SimulatedBurner::Start(const std::string&, std::string& error)
 {
     error = "it needs a pseudo-terminal, which Windows does not have; run burner-sim on a serial "
             "port to this one (for example a pair of virtual COM ports) and give --port";
@@ -23,3 +23,5 @@ std::string SimulatedBurner::PortName() const
 {
     return {};
 }
+
+void SimulatedBurner::OfferIn(CConfigManagerDlg&) {}
