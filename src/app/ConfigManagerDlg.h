@@ -10,9 +10,11 @@
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
+#include "support/FileReplacement.h"
 #include "support/c_Variables.h"
 #include "system/c_Callback.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -79,6 +81,8 @@ public:
         m_PortSettings.Bitrate = rate;
         m_ComboBitrate.SetCurSel(CB_ERR);
     }
+    // The settings file and the debug file, which no image may replace, whatever its name.
+    std::array<CString, 2> GetProgramsOwnFiles() const { return {m_IniFile, m_DebugFile}; }
     // The EPROM's bytes as the last save or compare read them; valid once that action has ended.
     std::span<const BYTE> GetEpromData() const
     {
@@ -117,10 +121,8 @@ protected:
         DWORD TxTotal = 5000;
     } m_TimeOuts;
 
-    // A save goes into m_SaveFile beside m_SaveTarget, which it replaces only once every byte is
-    // written; both are empty when no save is pending.
-    CString m_SaveTarget;
-    CString m_SaveFile;
+    // A save replaces its target only once every byte is written.
+    FileReplacement m_Save;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
@@ -154,11 +156,7 @@ private:
     void WriteFrameHeader(int frameLength, int action, int typeCode);
     bool CheckDataFile();
     bool OpenDataFile(bool read);
-    bool IsSaveTargetAllowed();
-    bool IsProgramsOwnFile(const CString& path);
     bool CommitSaveFile();
-    bool MoveSaveFileOverTarget();
-    void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     int Progress() const;
     void ShowCompareResult();

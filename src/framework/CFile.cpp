@@ -28,7 +28,9 @@ bool CFile::Open(const char* path, UINT flags, CFileException*)
         access = GENERIC_WRITE;
     // shareDenyNone: a browser may read the file while it grows.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    DWORD disposition = OPEN_EXISTING;
+    if (flags & modeCreate)
+        disposition = (flags & modeCreateNew) ? CREATE_NEW : CREATE_ALWAYS;
     const HANDLE file =
         CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -73,7 +75,7 @@ bool CFile::Open(const char* path, UINT flags, CFileException*)
     else
         openFlags |= O_RDONLY;
     if (flags & modeCreate)
-        openFlags |= O_CREAT | O_TRUNC;
+        openFlags |= (flags & modeCreateNew) ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
     // shareDenyNone: no lock is taken, so a browser may read the file while it grows.
     m_File = open(path, openFlags, 0666);
     if (m_File < 0)

@@ -1,5 +1,6 @@
 #include "programs/DialogImage.h"
 
+#include "support/FileReplacement.h"
 #include "system/c_System.h"
 
 namespace
@@ -56,15 +57,16 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
-                              std::string& error)
+bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::span<const CString> kept,
+                              std::string& dialogFile, std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
     if (!toOutput && format == ImageFormat::Raw)
         return true;
-    // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
-    if (!toOutput && !CanReplaceFile(target))
+    // The dialog checks the file it saves, which is ours now; the user's file gets the same check,
+    // before the port opens, and the text file writer checks it again when it replaces it.
+    if (!toOutput && GetReplacementRefusal(target.c_str(), kept) != ERROR_SUCCESS)
     {
         error = "Error: The specified file could not be opened.";
         return false;

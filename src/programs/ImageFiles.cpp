@@ -27,14 +27,11 @@ namespace fs = std::filesystem;
 // another program.
 constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-// A folder's search right is no part of Windows' file rights.
-constexpr int FOLDER_ACCESS = W_OK;
 #else
 // Non-blocking, so that a FIFO named as the image cannot hold the program before the
 // regular-file check refuses it; reads of a regular file never block anyway.
 constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr int FOLDER_ACCESS = W_OK | X_OK;
 #endif
 
 // Closes a descriptor once, on every path.
@@ -92,19 +89,6 @@ bool WriteAll(int fd, std::string_view content)
         content.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
-}
-
-// The file a save replaces: a link's target, so that the link stays.
-fs::path ReplacedPath(const std::string& path)
-{
-    std::error_code error;
-    if (fs::is_symlink(path, error))
-    {
-        const fs::path target = fs::weakly_canonical(path, error);
-        if (!error)
-            return target;
-    }
-    return path;
 }
 
 std::string SystemError(const std::string& what)
@@ -193,21 +177,6 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
     struct stat status = {};
     return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);
-}
-
-bool CanReplaceFile(const std::string& path)
-{
-    const fs::path target = ReplacedPath(path);
-    if (target.filename().empty())
-        return false;
-    struct stat status = {};
-    if (::stat(target.string().c_str(), &status) != 0)
-    {
-        // A new file needs a folder that takes it.
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        return errno == ENOENT && ::access(folder.string().c_str(), FOLDER_ACCESS) == 0;
-    }
-    return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)

@@ -109,7 +109,7 @@ public:
         if (!ChoosePort(dialog))
             return;
         m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
-        if (PrepareImage())
+        if (PrepareImage(dialog))
             RunActions(dialog);
         // The settings keep the user's file, not the one made for the dialog.
         if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
@@ -195,7 +195,7 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage()
+    bool PrepareImage(const CConfigManagerDlg& dialog)
     {
         const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
         // Without a type the dialog refuses the action before it looks at the file.
@@ -211,7 +211,7 @@ private:
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+            prepared = m_Image.PrepareSave(file, format, dialog.GetProgramsOwnFiles(), dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
             prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
         if (!prepared)
