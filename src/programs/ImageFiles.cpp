@@ -1,6 +1,7 @@
 #include "programs/ImageFiles.h"
 
 #include "platform/Extensions.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,31 +34,6 @@ constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 #endif
-
-// Closes a descriptor once, on every path.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_Fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_Fd; }
-    bool Close()
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_Fd;
-};
 
 bool ReadAll(int fd, std::size_t limit, std::string& content)
 {
@@ -173,16 +149,16 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
         UseBinaryMode(STDIN_FILENO);
         return ReadAll(STDIN_FILENO, limit, content);
     }
-    Descriptor file(::open(path.c_str(), READ_FLAGS));
+    const UniqueDescriptor file(::open(path.c_str(), READ_FLAGS));
     struct stat status = {};
-    return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
+    return file.IsValid() && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);
 }
 
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)
 {
-    Descriptor file(::open(path.c_str(), CREATE_FLAGS, 0600));
-    if (file.Get() >= 0 && WriteAll(file.Get(), content) && file.Close())
+    UniqueDescriptor file(::open(path.c_str(), CREATE_FLAGS, 0600));
+    if (file.IsValid() && WriteAll(file.Get(), content) && file.Close())
         return true;
     error = SystemError(path);
     return false;
