@@ -264,6 +264,13 @@ void CConfigManagerDlg::OnSelchangeEpromType()
 void CConfigManagerDlg::OnChangeFile()
 {
     UpdateData(TRUE);
+    // The user's own file takes the place of the one this run was given.
+    m_FileForThisRun.Empty();
+}
+
+const CString& CConfigManagerDlg::DataFile() const
+{
+    return m_FileForThisRun.IsEmpty() ? m_File : m_FileForThisRun;
 }
 
 void CConfigManagerDlg::OnButtonAction()
@@ -289,7 +296,7 @@ void CConfigManagerDlg::OnButtonAction()
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
     const bool readsFile = action->File == FileUse::Reads;
-    if (action->File == FileUse::Writes && LeadsToAnyOf(m_File, GetProgramsOwnFiles()))
+    if (action->File == FileUse::Writes && LeadsToAnyOf(DataFile(), GetProgramsOwnFiles()))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
@@ -369,18 +376,18 @@ void CConfigManagerDlg::WriteFrameHeader(int frameLength, unsigned char action, 
 
 bool CConfigManagerDlg::CheckDataFile()
 {
-    if (!g_System.FileExists(m_File))
+    if (!g_System.FileExists(DataFile()))
     {
         Refuse("The specified file does not exist.", &m_EditFile);
         return false;
     }
     // A device or a FIFO has no size to compare and may block or act when it is read.
-    if ((GetFileAttributesA(m_File) & FILE_ATTRIBUTE_DEVICE) != 0)
+    if ((GetFileAttributesA(DataFile()) & FILE_ATTRIBUTE_DEVICE) != 0)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
+    if (g_System.GetFileSize(DataFile()) != static_cast<DWORD>(m_EpromSize))
     {
         m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
                          static_cast<unsigned>(m_EpromSize));
@@ -394,7 +401,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
 {
     if (read)
     {
-        m_hFile = g_System.OpenFile(m_File, true);
+        m_hFile = g_System.OpenFile(DataFile(), true);
         if (m_hFile == nullptr)
         {
             Refuse("The specified file could not be opened.", &m_EditFile);
@@ -409,7 +416,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         }
         return true;
     }
-    if (m_Save.Begin(m_File, SAVE_FILE_SUFFIX) != FileReplacement::Start::Begun)
+    if (m_Save.Begin(DataFile(), SAVE_FILE_SUFFIX) != FileReplacement::Start::Begun)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
