@@ -66,8 +66,8 @@ bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& form
     if (!toOutput && &format == &RawImageFormat())
         return true;
     // The dialog checks the file it saves, which is the staged one now: whether the save may replace
-    // the user's file (the program's own files among the refused) is asked here, before the action
-    // starts, and again by the text file writer when it replaces the file.
+    // the user's file (never one of the program's own) is asked here, before the action starts; the
+    // text file writer asks the file's own rules again when it replaces it.
     if (!toOutput && GetReplacementRefusal(target.c_str(), kept) != ERROR_SUCCESS)
     {
         error = "Error: The specified file could not be opened.";
