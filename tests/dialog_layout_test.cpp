@@ -42,7 +42,8 @@ const std::vector<ExpectedControl> kExpected = {
     {-1, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}},
     {-1, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}},
     {1088, ControlKind::Static, "Status", {7, 172, 179, 10}},
-    // What the window adds, below the dialog's own controls, which keep their places.
+    // What the window adds, after the dialog's own controls, which keep their places.
+    {1090, ControlKind::PushButton, "…", {171, 31, 15, 11}},
     {1089, ControlKind::CheckBox, "&Verify after burn", {103, 185, 83, 10}},
 };
 
@@ -112,24 +113,27 @@ TEST(DialogLayout, StylesOfTheControls)
         if (layout.controls[index].StartsGroup())
             groupStarts.push_back(static_cast<int>(index));
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1089}));
-    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 21}))
+    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1090, 1089}));
+    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 21, 22}))
         << "the four labels, the status line and each addition";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
     EXPECT_FALSE(layout.Find(1069)->IsSorted());
     EXPECT_FALSE(layout.Find(1070)->IsSorted());
-    for (const int combo : {1068, 1069, 1070})
-    {
+    // A port the list does not hold may be typed into the port box.
+    EXPECT_EQ(layout.Find(1068)->style & 0x3, CBS_DROPDOWN);
+    EXPECT_TRUE(layout.Find(1068)->IsEditable());
+    for (const int combo : {1069, 1070})
         EXPECT_EQ(layout.Find(combo)->style & 0x3, CBS_DROPDOWNLIST) << combo;
+    for (const int combo : {1068, 1069, 1070})
         EXPECT_TRUE(layout.Find(combo)->style & WS_VSCROLL) << combo;
-    }
     EXPECT_TRUE(layout.Find(1079)->style & WS_BORDER);
     EXPECT_TRUE(layout.Find(1079)->style & ES_AUTOHSCROLL);
     EXPECT_EQ(layout.DefaultButtonId(), 3);
     EXPECT_FALSE(layout.Find(2)->IsDefaultButton());
     EXPECT_TRUE(layout.Find(1088)->IsSunken());
     EXPECT_EQ(layout.Find(1089)->style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_STREQ(layout.Find(1090)->name, "Choose file") << "the button's text does not say it";
     for (const int radio : kRadioIds)
     {
         EXPECT_EQ(layout.Find(radio)->style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << radio;

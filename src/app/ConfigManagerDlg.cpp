@@ -7,6 +7,7 @@
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/WindowFunctions.h"
+#include "images/ImageFormats.h"
 #include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
@@ -38,6 +39,15 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
+
+// The file dialog's filters: the image files, by the ends of their names, and every file.
+std::string ImageFileFilter()
+{
+    std::string patterns;
+    for (const std::string_view extension : ImageFileExtensions())
+        patterns.append(patterns.empty() ? "*" : ";*").append(extension);
+    return "EPROM images (" + patterns + ")|" + patterns + "|All files (*.*)|*.*||";
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
@@ -45,10 +55,14 @@ ON_WM_PAINT()
 ON_WM_DESTROY()
 ON_BN_CLICKED(IDC_BUTTON_ACTION, OnButtonAction)
 ON_CBN_SELCHANGE(IDC_COMBO_PORT, OnSelchangePort)
+ON_CBN_EDITCHANGE(IDC_COMBO_PORT, OnEditchangePort)
+ON_CBN_DROPDOWN(IDC_COMBO_PORT, OnDropdownPort)
+ON_WM_DEVICECHANGE()
 ON_EN_CHANGE(IDC_EDIT_FILE, OnChangeFile)
 ON_CBN_SELCHANGE(IDC_COMBO_BITRATE, OnSelchangeBitrate)
 ON_CBN_SELCHANGE(IDC_COMBO_EPROMTYPE, OnSelchangeEpromType)
 ON_BN_CLICKED(IDC_CHECK_VERIFY, OnClickedVerify)
+ON_BN_CLICKED(IDC_BUTTON_FILE, OnButtonFile)
 END_MESSAGE_MAP()
 
 CConfigManagerDlg::CConfigManagerDlg(CWnd* parent) : CDialog(IDD, parent)
@@ -85,6 +99,7 @@ void CConfigManagerDlg::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_COMBO_BITRATE, m_ComboBitrate);
     DDX_Control(exchange, IDC_COMBO_PORT, m_ComboPort);
     DDX_Control(exchange, IDC_CHECK_VERIFY, m_CheckVerify);
+    DDX_Control(exchange, IDC_BUTTON_FILE, m_BtnFile);
     DDX_Text(exchange, IDC_EDIT_FILE, m_File);
 }
 
@@ -131,7 +146,7 @@ void CConfigManagerDlg::KeepChoiceHandles()
     const CWnd* const choices[] = {&m_ComboPort,     &m_ComboBitrate,     &m_ComboEpromType,
                                    &m_EditFile,      &m_RadioMasterSave,  &m_RadioMasterCompare,
                                    &m_RadioCopySave, &m_RadioCopyCompare, &m_RadioBlankcheck,
-                                   &m_RadioBurnFast, &m_CheckVerify};
+                                   &m_RadioBurnFast, &m_CheckVerify,      &m_BtnFile};
     m_hChoices.clear();
     for (const CWnd* control : choices)
         m_hChoices.push_back(control->GetSafeHwnd());
@@ -171,6 +186,32 @@ void CConfigManagerDlg::FillPortList()
     for (unsigned index = 0; GetToken(g_System.ComPortList, "|", index, &name, nullptr) && !name.IsEmpty();
          ++index)
         m_ComboPort.AddString(name);
+    if (!m_PortForThisRun.IsEmpty() && m_ComboPort.FindStringExact(-1, m_PortForThisRun) == CB_ERR)
+        m_ComboPort.AddString(m_PortForThisRun);
+}
+
+void CConfigManagerDlg::ShowPort(bool offerAbsent)
+{
+    // As the device is named. One that is not attached now stays offered and selected, so that
+    // Start tells why it cannot be opened; one the user typed stays typed.
+    int port = m_ComboPort.FindStringExact(-1, m_ComPort);
+    if (port == CB_ERR && offerAbsent && !m_ComPort.IsEmpty())
+        port = m_ComboPort.AddString(m_ComPort);
+    if (port == CB_ERR)
+    {
+        m_ComboPort.SetWindowText(m_ComPort);
+        return;
+    }
+    m_ComboPort.SetCurSel(port);
+    m_ComboPort.GetLBText(port, m_ComPort);
+}
+
+void CConfigManagerDlg::RefreshPortList()
+{
+    const bool chosenFromList = m_ComboPort.GetCurSel() != CB_ERR;
+    g_System.EnumComPorts();
+    FillPortList();
+    ShowPort(chosenFromList);
 }
 
 void CConfigManagerDlg::RegisterSettings(const CString& documentsFolder)
@@ -189,14 +230,7 @@ void CConfigManagerDlg::RegisterSettings(const CString& documentsFolder)
 
 void CConfigManagerDlg::ShowSettings()
 {
-    // The stored port as the device is named. One that is not attached now stays offered and
-    // selected, so that Start tells why it cannot be opened.
-    int port = m_ComboPort.FindStringExact(-1, m_ComPort);
-    if (port == CB_ERR && !m_ComPort.IsEmpty())
-        port = m_ComboPort.AddString(m_ComPort);
-    m_ComboPort.SetCurSel(port);
-    if (port != CB_ERR)
-        m_ComboPort.GetLBText(port, m_ComPort);
+    ShowPort(true);
     m_ComboBitrate.SetCurSel(m_ComboBitrate.FindStringExact(-1, m_PortSettings.Bitrate));
     m_ComboEpromType.SetCurSel(m_ComboEpromType.FindStringExact(-1, m_EpromType));
     ApplyEpromTypeRule(false);
@@ -244,16 +278,16 @@ void CConfigManagerDlg::OnDestroy()
     CDialog::OnDestroy();
     StopRunningAction();
     g_System.CloseFile(&m_hFile);
+    if (m_WindowAdditions)
+        TakeFullFilePath();
     SaveSettings();
 }
 
 void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
 {
     m_PortForThisRun = name;
-    int index = m_ComboPort.FindStringExact(-1, name);
-    if (index == CB_ERR)
-        index = m_ComboPort.AddString(name);
-    m_ComboPort.SetCurSel(index);
+    m_ComPort = name;
+    ShowPort(true);
 }
 
 void CConfigManagerDlg::SaveSettings()
@@ -307,6 +341,24 @@ void CConfigManagerDlg::OnSelchangePort()
         m_StoredPort = m_ComPort;
 }
 
+void CConfigManagerDlg::OnEditchangePort()
+{
+    // Stored as typed: a path the discovery does not list (a pseudo-terminal) is a port, too.
+    m_ComboPort.GetWindowText(m_ComPort);
+    if (m_ComPort != m_PortForThisRun)
+        m_StoredPort = m_ComPort;
+}
+
+void CConfigManagerDlg::OnDropdownPort()
+{
+    RefreshPortList();
+}
+
+void CConfigManagerDlg::OnDeviceChange()
+{
+    RefreshPortList();
+}
+
 void CConfigManagerDlg::OnSelchangeBitrate()
 {
     const int selection = m_ComboBitrate.GetCurSel();
@@ -329,11 +381,29 @@ void CConfigManagerDlg::OnClickedVerify()
     m_WindowSettingsStored = true;
 }
 
+void CConfigManagerDlg::OnButtonFile()
+{
+    // A save names a file that may not exist yet; the other actions read an existing one.
+    const DialogAction* action = GetSelectedAction();
+    const bool save = action != nullptr && action->File == FileUse::Writes;
+    CFileDialog chooser(!save, GetFullPath(m_File), ImageFileFilter().c_str(), this);
+    if (chooser.DoModal() == IDOK)
+        m_EditFile.SetWindowText(chooser.GetPathName());
+}
+
 void CConfigManagerDlg::OnChangeFile()
 {
     UpdateData(TRUE);
     // The user's own file takes the place of the one this run was given.
     m_FileForThisRun.Empty();
+}
+
+void CConfigManagerDlg::TakeFullFilePath()
+{
+    // The settings keep the file for later runs, which may start in another folder.
+    const CString full = GetFullPath(m_File);
+    if (full != m_File)
+        m_EditFile.SetWindowText(full);
 }
 
 const CString& CConfigManagerDlg::DataFile() const
@@ -344,6 +414,12 @@ const CString& CConfigManagerDlg::DataFile() const
 void CConfigManagerDlg::OnButtonAction()
 {
     UpdateData(TRUE);
+    if (m_WindowAdditions)
+    {
+        // A refusal shows no result of an action before it.
+        ::SetWindowTextA(m_hStatus, "");
+        TakeFullFilePath();
+    }
     EndAction();
     // A refused request fails, whatever the action before it ended with.
     m_Result = {};
@@ -382,10 +458,10 @@ void CConfigManagerDlg::OnButtonAction()
     if (action->File != FileUse::None && !OpenDataFile(readsFile))
         return;
 
-    const int selection = m_ComboPort.GetCurSel();
-    if (selection == CB_ERR)
+    // The item chosen, or the device path typed.
+    m_ComboPort.GetWindowText(m_ComPort);
+    if (m_ComPort.IsEmpty())
         return Refuse("No port selected.");
-    m_ComboPort.GetLBText(selection, m_ComPort);
     if (!OpenPort())
     {
         m_Message = "The port could not be opened !\nProbably it is in use or wrong parameters.";

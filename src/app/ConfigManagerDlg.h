@@ -1,8 +1,8 @@
 #pragma once
 // Layer app/, the top of the system code: the application object, the main dialog, its settings
 // and the action's data transfer. Uses every layer below (burner/, port/, support/, system/), the
-// protocol, the platform's and the framework's public headers and the C++ standard library; the
-// entry points that put it on a backend are in programs/.
+// protocol, the image library, the platform's and the framework's public headers and the C++
+// standard library; the entry points that put it on a backend are in programs/.
 //
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
@@ -57,6 +57,7 @@ public:
     CComboBox m_ComboBitrate;
     CComboBox m_ComboPort;
     CButton m_CheckVerify;
+    CButton m_BtnFile;
     CString m_File;
 
     // Results of the exchanges with the burner; they run on the scheduler thread.
@@ -89,8 +90,8 @@ public:
     }
     const CString& GetComPort() const { return m_ComPort; }
     // What the window adds to the dialog for its user (the questions before a replace and for a
-    // short image, verify after burn, a refused Start clearing the last result) stays out, so
-    // that a script's run does what the dialog always did.
+    // short image, verify after burn, a Start clearing the last result, a relative file path made
+    // full) stays out, so that a script's run does what the dialog always did.
     void LeaveOutWindowAdditions() { m_WindowAdditions = false; }
     // A file that only this run has (an image made for the dialog from another format): read or
     // saved in place of the file field's, which stays the file the settings keep. A change of the
@@ -181,10 +182,18 @@ protected:
     void OnDestroy();
     void OnButtonAction();
     void OnSelchangePort();
+    void OnEditchangePort();
+    // The port list follows the machine's devices: made again when it opens and when a device
+    // arrives or goes, the chosen port kept.
+    void OnDropdownPort();
+    void OnDeviceChange();
     void OnChangeFile();
+    // A relative path in the file field becomes the full one (the field's change takes it over).
+    void TakeFullFilePath();
     void OnSelchangeBitrate();
     void OnSelchangeEpromType();
     void OnClickedVerify();
+    void OnButtonFile();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -195,6 +204,8 @@ private:
     void SaveSettings();
     void ShowSettings();
     void FillPortList();
+    void ShowPort(bool offerAbsent);
+    void RefreshPortList();
     // Which of the two radios that depend on the type it allows.
     struct TypeRule
     {

@@ -25,7 +25,12 @@ constexpr auto kEpromTypes = []
 
 constexpr ControlTemplate kConfigManagerControls[] = {
     {IDC_STATIC, ControlKind::Static, "&Port", {8, 4, 14, 8}, kLabel},
-    {IDC_COMBO_PORT, ControlKind::ComboBox, "", {7, 14, 44, 132}, kDropDownList | CBS_SORT},
+    // A port the list does not hold (a pseudo-terminal) may be typed into it.
+    {IDC_COMBO_PORT,
+     ControlKind::ComboBox,
+     "",
+     {7, 14, 44, 132},
+     kChild | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
     {IDC_STATIC, ControlKind::Static, "RS232 &Bitrate", {59, 4, 45, 8}, kLabel},
     {IDC_COMBO_BITRATE, ControlKind::ComboBox, "", {59, 14, 45, 132}, kDropDownList, kBitrates},
     {IDC_STATIC, ControlKind::Static, "&Eprom Type", {115, 4, 39, 8}, kLabel},
@@ -58,7 +63,15 @@ constexpr ControlTemplate kConfigManagerControls[] = {
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC_STATUS, ControlKind::Static, "Status", {7, 172, 179, 10}, kLabel | SS_SUNKEN},
-    // What the window adds sits below the dialog's own controls, which keep their places.
+    // What the window adds follows the dialog's own controls, which keep their places: the file
+    // dialog's button at the file field's end of the row above it, the verify box below them all.
+    {IDC_BUTTON_FILE,
+     ControlKind::PushButton,
+     "…",
+     {171, 31, 15, 11},
+     kChild | BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
+     {},
+     "Choose file"},
     {IDC_CHECK_VERIFY,
      ControlKind::CheckBox,
      "&Verify after burn",

@@ -11,6 +11,7 @@ public:
     void OnDialogKey(int key) override { m_Dialog.HandleDialogKey(key); }
     void OnCloseRequest() override { m_Dialog.HandleCommand(IDCANCEL, BN_CLICKED); }
     void OnPaintRequest() override { m_Dialog.HandlePaint(); }
+    void OnDeviceChange() override { m_Dialog.Dispatch(WM_DEVICECHANGE); }
 
 private:
     CDialog& m_Dialog;

@@ -35,6 +35,9 @@ struct ControlTemplate
     DialogRect rect;                         // for a drop-down list the height includes the open list
     DWORD style;                             // WS_, BS_, ES_, SS_ and CBS_ bits with their Windows values
     std::span<const char* const> items = {}; // initial items of a combo box, in this order
+    // What the control is called where its text does not say it (a button "…"): its accessible
+    // name and tool tip. Null: the text says it.
+    const char* name = nullptr;
 
     bool IsTabStop() const { return (style & WS_TABSTOP) != 0; }
     bool StartsGroup() const { return (style & WS_GROUP) != 0; }
@@ -44,6 +47,8 @@ struct ControlTemplate
         return kind == ControlKind::PushButton && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     }
     bool IsSorted() const { return kind == ControlKind::ComboBox && (style & CBS_SORT) != 0; }
+    // A drop-down combo box with an edit for a text the list does not hold.
+    bool IsEditable() const { return kind == ControlKind::ComboBox && (style & 0x3) == CBS_DROPDOWN; }
     bool IsSunken() const { return (style & SS_SUNKEN) != 0 && kind == ControlKind::Static; }
 };
 

@@ -11,6 +11,7 @@
 #include "framework/CDialog.h"
 #include "framework/CEdit.h"
 #include "framework/CFile.h"
+#include "framework/CFileDialog.h"
 #include "framework/CPaintDC.h"
 #include "framework/CRect.h"
 #include "framework/CStatic.h"

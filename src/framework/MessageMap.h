@@ -16,7 +16,7 @@ class CCmdTarget;
 
 struct AFX_MSGMAP_ENTRY
 {
-    UINT message; // WM_COMMAND, WM_PAINT, WM_DESTROY; 0 ends the table
+    UINT message; // WM_COMMAND, WM_PAINT, WM_DESTROY, WM_DEVICECHANGE; 0 ends the table
     UINT code;    // notification code of WM_COMMAND
     int id;       // control id of WM_COMMAND
     void (*handler)(CCmdTarget* target);
@@ -73,7 +73,11 @@ protected:                                                                      
 
 #define ON_WM_PAINT() AFX_MSG_ENTRY(WM_PAINT, 0, 0, OnPaint)
 #define ON_WM_DESTROY() AFX_MSG_ENTRY(WM_DESTROY, 0, 0, OnDestroy)
+// A device arrived or went (the handler takes no parameters: it looks for what changed itself).
+#define ON_WM_DEVICECHANGE() AFX_MSG_ENTRY(WM_DEVICECHANGE, 0, 0, OnDeviceChange)
 #define ON_COMMAND(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, BN_CLICKED, id, memberFunction)
 #define ON_BN_CLICKED(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, BN_CLICKED, id, memberFunction)
 #define ON_CBN_SELCHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_SELCHANGE, id, memberFunction)
 #define ON_EN_CHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, EN_CHANGE, id, memberFunction)
+#define ON_CBN_EDITCHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_EDITCHANGE, id, memberFunction)
+#define ON_CBN_DROPDOWN(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_DROPDOWN, id, memberFunction)

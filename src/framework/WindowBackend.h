@@ -12,6 +12,21 @@
 #include "framework/WindowTypes.h"
 
 #include <string>
+#include <vector>
+
+// What a file dialog asks for: an existing file to open or a name to save to, starting at a path,
+// with its filters in the order offered (the first one chosen).
+struct FileDialogRequest
+{
+    struct Filter
+    {
+        std::string Title;                 // "EPROM images (*.bin;*.hex)"
+        std::vector<std::string> Patterns; // "*.bin", "*.hex"; "*.*" for every file
+    };
+    bool Save = false; // no question before a file is replaced: the program asks itself
+    std::string InitialPath;
+    std::vector<Filter> Filters;
+};
 
 // How a backend reports what the user did; implemented by the framework's dialog. Called on the
 // dialog's GUI thread only.
@@ -19,9 +34,10 @@ class DialogEvents
 {
 public:
     virtual ~DialogEvents() = default;
-    // A control notification: BN_CLICKED (push button, or a radio button the user checked),
-    // CBN_SELCHANGE (the user chose a combo box item), EN_CHANGE (an edit's text changed, by the
-    // user or the program, as Windows reports it).
+    // A control notification: BN_CLICKED (push button, check box, or a radio button the user
+    // checked), CBN_SELCHANGE (the user chose a combo box item), CBN_EDITCHANGE (the user changed
+    // the text of a combo box's edit), CBN_DROPDOWN (its list is about to open), EN_CHANGE (an
+    // edit's text changed, by the user or the program, as Windows reports it).
     virtual void OnControlNotify(int controlId, UINT code) = 0;
     // A dialog key the backend does not handle itself: VK_RETURN presses the focused push
     // button or else the default one, VK_ESCAPE cancels.
@@ -30,6 +46,8 @@ public:
     virtual void OnCloseRequest() = 0;
     // The dialog must paint itself (between BeginPaint and EndPaint of the handler).
     virtual void OnPaintRequest() = 0;
+    // A device of the machine arrived or went (a serial adapter plugged in, a pseudo-terminal made).
+    virtual void OnDeviceChange() = 0;
 };
 
 class WindowBackend
@@ -105,6 +123,10 @@ public:
     // An edit control for a file path: it completes paths as the user types, and where the
     // window system has one, offers its file dialog. False for a handle that is no edit control.
     virtual bool AssistFilePathEdit(HWND edit) = 0;
+
+    // Runs the window system's file dialog modally over the owner's dialog, on the calling (GUI)
+    // thread; true with the chosen file's path, false when the user cancelled.
+    virtual bool ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen) = 0;
 };
 
 // The active backend; the headless one until a program installs another.

@@ -56,6 +56,7 @@ constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_DEVICECHANGE = 0x0219;
 
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -75,6 +76,8 @@ constexpr int CB_ERR = -1;
 // Notification codes of WM_COMMAND
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
+constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_DROPDOWN = 7;
 constexpr UINT EN_CHANGE = 0x0300;
 
 constexpr int BST_UNCHECKED = 0;
@@ -114,7 +117,9 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_SUNKEN = 0x1000;
 
+constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 constexpr DWORD CBS_SORT = 0x0100;
 
 // Keys the dialog manager handles

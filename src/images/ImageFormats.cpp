@@ -38,18 +38,29 @@ bool EndsWithNoCase(std::string_view text, std::string_view end)
                       });
 }
 
-// Whether name is more than one of the blank-separated extensions and ends in it.
-bool HasExtension(std::string_view name, std::string_view extensions)
+// The names raw images usually end in; any other name that chooses no format is raw, too.
+constexpr std::string_view RAW_IMAGE_EXTENSIONS = ".bin .rom";
+
+// The blank-separated extensions one by one.
+std::vector<std::string_view> ExtensionsOf(std::string_view extensions)
 {
+    std::vector<std::string_view> each;
     while (!extensions.empty())
     {
         const std::size_t blank = extensions.find(' ');
-        const std::string_view extension = extensions.substr(0, blank);
-        if (name.size() > extension.size() && EndsWithNoCase(name, extension))
-            return true;
+        each.push_back(extensions.substr(0, blank));
         extensions = blank == std::string_view::npos ? std::string_view() : extensions.substr(blank + 1);
     }
-    return false;
+    return each;
+}
+
+// Whether name is more than one of the blank-separated extensions and ends in it.
+bool HasExtension(std::string_view name, std::string_view extensions)
+{
+    const std::vector<std::string_view> each = ExtensionsOf(extensions);
+    return std::any_of(each.begin(), each.end(),
+                       [name](std::string_view extension)
+                       { return name.size() > extension.size() && EndsWithNoCase(name, extension); });
 }
 } // namespace
 
@@ -76,6 +87,17 @@ const ImageFormat* ImageFormatNamed(std::string_view name)
     const auto found = std::find_if(FORMATS.begin(), FORMATS.end(),
                                     [name](const ImageFormat& format) { return format.Name == name; });
     return found == FORMATS.end() ? nullptr : &*found;
+}
+
+std::vector<std::string_view> ImageFileExtensions()
+{
+    std::vector<std::string_view> extensions = ExtensionsOf(RAW_IMAGE_EXTENSIONS);
+    for (const ImageFormat& format : FORMATS)
+    {
+        const std::vector<std::string_view> own = ExtensionsOf(format.Extensions);
+        extensions.insert(extensions.end(), own.begin(), own.end());
+    }
+    return extensions;
 }
 
 const ImageFormat& ImageFormatOfPath(std::string_view path)

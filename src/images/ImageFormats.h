@@ -38,6 +38,10 @@ std::string ImageFormatNames(std::string_view separator);
 // raw, ihex or srec; nullptr for any other name.
 const ImageFormat* ImageFormatNamed(std::string_view name);
 
+// The ends of image files' names, for a file dialog's filter: those that raw images usually have
+// (.bin, .rom), then every format's, in the table's order.
+std::vector<std::string_view> ImageFileExtensions();
+
 // The format whose extension ends the file's name (more than the extension alone), else raw.
 const ImageFormat& ImageFormatOfPath(std::string_view path);
 

@@ -85,6 +85,11 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 // False for a path that begins with the separator.
 BOOL PathIsRelativeA(LPCSTR path);
 
+// The full path of the file name, a relative one taken from the current folder, with "." and ".."
+// taken out as words of the path. Returns the length copied (without the zero) or, when the buffer
+// is too small, the size it needs; 0 on failure. filePart, when not null, gets the name's start.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
+
 constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
 constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
 

@@ -9,3 +9,6 @@ CString GetFolderPart(CString path);
 CString GetFileNamePart(CString path);
 // Appends the separator unless the path already ends in one; "" becomes the separator alone.
 void AppendBackslash(CString& path);
+// The full path of a path relative to the current folder; the path itself when it is full, empty
+// or cannot be made full.
+CString GetFullPath(const CString& path);

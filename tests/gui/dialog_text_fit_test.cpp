@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -107,6 +109,51 @@ TEST_P(DialogTextFitTest, EveryStaticRadioButtonAndGroupBoxTextFitsItsControl)
             << control.text;
         EXPECT_LE(widget->fontMetrics().height(), widget->height()) << control.text;
     }
+}
+
+// The rows of an image that hold ink (a dark pixel) within the rectangle: the first and the last;
+// -1 and -1 when none does.
+std::pair<int, int> InkRows(const QImage& image, const QRect& within)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+    {
+        for (int x = within.left(); x <= within.right(); ++x)
+        {
+            if (qGray(image.pixel(x, y)) < 128)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The status line shows whole letters, the descenders of g, y and p too: its text is as high
+// inside its sunken frame as the same text drawn with room around it.
+TEST_P(DialogTextFitTest, TheStatusLineShowsWholeLetters)
+{
+    const QString text = QStringLiteral("Qgyp");
+    QLabel* status = m_Driver->Label(IDC_STATIC_STATUS);
+    ASSERT_NE(status, nullptr);
+    status->setText(text);
+    const auto [top, bottom] = InkRows(status->grab().toImage(), status->contentsRect());
+
+    const QFontMetrics metrics = status->fontMetrics();
+    QImage free(metrics.horizontalAdvance(text) + 20, 3 * metrics.height(), QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+        QPainter painter(&free);
+        painter.setFont(status->font());
+        painter.setPen(Qt::black);
+        painter.drawText(10, metrics.height() + metrics.ascent(), text);
+    }
+    const auto [freeTop, freeBottom] = InkRows(free, free.rect());
+    ASSERT_GE(top, 0) << "the text is drawn";
+    EXPECT_EQ(bottom - top, freeBottom - freeTop) << "rows of the letters cut off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogTextFitTest, testing::Values(Dpi{"at96dpi", 8}, Dpi{"at144dpi", 12}),

@@ -19,9 +19,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,7 @@ TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
                                             driver->Control(IDC_RADIO_MASTER_SAVE),
                                             driver->Control(IDC_BUTTON_ACTION),
                                             driver->Control(IDCANCEL),
+                                            driver->Control(IDC_BUTTON_FILE),
                                             driver->Control(IDC_CHECK_VERIFY),
                                             driver->Control(IDC_COMBO_PORT)};
     tabStops.front()->setFocus();
@@ -355,6 +358,28 @@ TEST_F(QtWindowTest, TheFileFieldCompletesPathsAndItsContextMenuOpensTheFileDial
     emit edit->customContextMenuRequested(QPoint(2, 2));
     EXPECT_EQ(directory, QString::fromStdString(folder.File("images")));
     EXPECT_EQ(edit->text(), QString::fromStdString(folder.File("images/rom-27256.bin")));
+    EXPECT_FALSE(dialog.events.empty());
+}
+
+// A file dragged from a file manager comes as its URL: the field takes its local path whole, in
+// place of what it held, and reports the change.
+TEST_F(QtWindowTest, AFileDroppedOnTheFileFieldTakesItsPlace)
+{
+    ASSERT_TRUE(::SHAutoComplete(::GetDlgItem(dialog.GetSafeHwnd(), IDC_EDIT_FILE), SHACF_FILESYSTEM));
+    QLineEdit* edit = driver->Edit(IDC_EDIT_FILE);
+    edit->setText(QStringLiteral("/home/user/old.bin"));
+    edit->setCursorPosition(5);
+    dialog.events.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/media/images/rom 27256.hex"))});
+    const QPoint at(4, 4);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(edit->text(), "/media/images/rom 27256.hex");
     EXPECT_FALSE(dialog.events.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "programs/simulation/SimulatedBurner.h"
 #include "support/BurnerInFolder.h"
 #include "support/FileSizeLimit.h"
+#include "support/ListedPorts.h"
 #include "support/OtherHolder.h"
 #include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -69,13 +72,22 @@ protected:
         BurnerSimConfig slow;
         slow.Faults.Delay = std::chrono::milliseconds(100);
         ASSERT_TRUE(m_Burner.Start(slow));
+        ListTheBurner();
+    }
+
+    // The machine's ports as the discovery finds them: the emulator's and the other ones.
+    void ListTheBurner()
+    {
+        std::vector<std::string> ports = m_OtherPorts;
+        if (m_BurnerListed)
+            ports.push_back(m_Burner.PortName());
+        m_Ports.Set(ports);
     }
 
     // In the modal loop of dialog, as the program runs it: the slow burner's chip being saved.
     void StartASaveIn(CConfigManagerDlg& dialog)
     {
         m_Driver.emplace(m_Backend, dialog.GetSafeHwnd());
-        dialog.m_ComboPort.AddString(m_Burner.PortName().c_str());
         Choose(k27256, IDC_RADIO_MASTER_SAVE);
         m_Driver->ClickButton(IDC_BUTTON_ACTION);
         ProcessEventsUntil([&] { return Status().startsWith("Reading data"); });
@@ -83,11 +95,11 @@ protected:
 
     void OpenWindow()
     {
+        ListTheBurner();
         m_Dialog = std::make_unique<CConfigManagerDlg>();
         ASSERT_TRUE(m_Dialog->Create());
         m_Driver.emplace(m_Backend, m_Dialog->GetSafeHwnd());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Driver->Window()));
-        m_Dialog->m_ComboPort.AddString(m_Burner.PortName().c_str());
     }
 
     void CloseWindow()
@@ -117,6 +129,9 @@ protected:
     std::string DataFile() const { return m_Folder.File("image.bin"); }
 
     TempDir m_Folder{"eprom-window"};
+    ListedPorts m_Ports;
+    std::vector<std::string> m_OtherPorts;
+    bool m_BurnerListed = true;
     ScopedEnvironment m_Environment;
     QtBackend m_Backend;
     BurnerInFolder m_Burner{m_Folder};
@@ -330,6 +345,91 @@ TEST_F(WindowActionTest, TheSimulatedBurnerTakesEachActionsType)
     CloseWindow();
 }
 
+// The button beside the file field opens the file dialog for the action: one that opens an
+// existing image for a compare or a burn, one that names a file to save to (without a question of
+// its own: Start asks before it replaces a file).
+TEST_F(WindowActionTest, TheFileButtonOpensTheFileDialogTheActionNeedsAndTheChoiceGoesIntoTheField)
+{
+    ASSERT_TRUE(m_Folder.Write("images/rom.hex", ":00000001FF\n"));
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    QAbstractButton* button = m_Driver->Button(IDC_BUTTON_FILE);
+    EXPECT_EQ(button->text(), "…");
+    EXPECT_EQ(button->accessibleName(), "Choose file");
+    m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(m_Folder.File("images/old.bin")));
+    const struct
+    {
+        int radio;
+        QFileDialog::AcceptMode mode;
+        const char* chosen; // null: cancelled
+    } cases[] = {
+        {IDC_RADIO_BURN_FAST, QFileDialog::AcceptOpen, "images/rom.hex"},
+        {IDC_RADIO_MASTER_SAVE, QFileDialog::AcceptSave, nullptr},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.radio);
+        m_Driver->ClickRadioIndicator(item.radio);
+        const QString before = m_Driver->Edit(IDC_EDIT_FILE)->text();
+        bool opened = false;
+        WhenModalOpens<QFileDialog>(
+            [&](QFileDialog& chooser)
+            {
+                opened = true;
+                EXPECT_EQ(chooser.acceptMode(), item.mode);
+                EXPECT_TRUE(chooser.testOption(QFileDialog::DontConfirmOverwrite));
+                EXPECT_EQ(chooser.directory().absolutePath(),
+                          QString::fromStdString(m_Folder.File("images")));
+                EXPECT_EQ(chooser.nameFilters(),
+                          (QStringList{
+                              "EPROM images (*.bin *.rom *.hex *.ihx *.ihex *.s19 *.s28 *.s37 *.srec *.mot)",
+                              "All files (*)"}));
+                if (item.chosen == nullptr)
+                {
+                    chooser.reject();
+                    return;
+                }
+                chooser.selectFile(QString::fromStdString(m_Folder.File(item.chosen)));
+                QMetaObject::invokeMethod(&chooser, "accept");
+            });
+        m_Driver->ClickButton(IDC_BUTTON_FILE);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(m_Driver->Edit(IDC_EDIT_FILE)->text(),
+                  item.chosen != nullptr ? QString::fromStdString(m_Folder.File(item.chosen)) : before);
+    }
+    CloseWindow();
+}
+
+// A Start that is refused leaves no earlier result beside its message; a relative path is taken
+// from the folder the program runs in and shown and stored whole.
+TEST_F(WindowActionTest, ARefusedStartClearsTheLastResultAndARelativePathBecomesFull)
+{
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    Choose(k2716, IDC_RADIO_BLANKCHECK);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+
+    m_Driver->TypeText(IDC_EDIT_FILE, QStringLiteral("no-such-image.bin"));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BURN_FAST);
+    QString message;
+    QString statusMeanwhile;
+    WhenMessageBoxOpens(
+        [&](QMessageBox& box)
+        {
+            message = box.text();
+            statusMeanwhile = Status();
+            box.button(QMessageBox::Ok)->click();
+        });
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    EXPECT_EQ(message, "The specified file does not exist.");
+    EXPECT_EQ(statusMeanwhile, "");
+    const std::string full = std::filesystem::current_path().string() + "/no-such-image.bin";
+    EXPECT_EQ(m_Driver->Edit(IDC_EDIT_FILE)->text(), QString::fromStdString(full));
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("File=" + full + "\r\n"), std::string::npos);
+}
+
 class SlowWindowActionTest : public WindowActionTest
 {
 protected:
@@ -421,7 +521,7 @@ const int kChoosingControls[] = {IDC_COMBO_PORT,      IDC_COMBO_BITRATE,      ID
                                  IDC_EDIT_FILE,       IDC_RADIO_MASTER_SAVE,  IDC_RADIO_MASTER_COMPARE,
                                  IDC_RADIO_COPY_SAVE, IDC_RADIO_COPY_COMPARE, IDC_RADIO_BLANKCHECK,
                                  IDC_RADIO_BURN_SLOW, IDC_RADIO_BURN_FAST,    IDC_RADIO_ERASE,
-                                 IDC_CHECK_VERIFY};
+                                 IDC_CHECK_VERIFY,    IDC_BUTTON_FILE};
 
 TEST_F(SlowWindowActionTest, WhileABurnRunsNothingThatChoosesItCanChangeAndItsChoicesAreStored)
 {
@@ -536,13 +636,7 @@ protected:
     void SetUp() override
     {
         WindowActionTest::SetUp();
-        m_SavedList = g_System.ComPortList;
-        g_System.ComPortList = "ttyUSB0|ttyS0|";
-    }
-    void TearDown() override
-    {
-        g_System.ComPortList = m_SavedList;
-        WindowActionTest::TearDown();
+        m_OtherPorts = {"ttyUSB0", "ttyS0"};
     }
 
     // The message box that Start shows, answered with OK.
@@ -562,7 +656,6 @@ protected:
 
     const QString m_Refused =
         QStringLiteral("The port could not be opened !\nProbably it is in use or wrong parameters.\n");
-    CString m_SavedList;
 };
 
 TEST_F(WindowPortTest, AStoredPortThatIsNotAttachedStaysSelectedAndStartSaysItIsMissing)
@@ -586,13 +679,78 @@ TEST_F(WindowPortTest, AStoredPortThatIsNotAttachedStaysSelectedAndStartSaysItIs
     EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=ttyACM7\r\n"), std::string::npos);
 }
 
+QStringList ItemsOf(const QComboBox& combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    return items;
+}
+
+// In the order of a sorted combo box.
+QStringList Sorted(QStringList items)
+{
+    items.sort(Qt::CaseInsensitive);
+    return items;
+}
+
+TEST_F(WindowPortTest, APortTypedIntoThePortBoxIsUsedAndStoredAsTyped)
+{
+    ASSERT_TRUE(m_Burner.Start());
+    m_BurnerListed = false;
+    OpenWindow();
+    const QString typed = QString::fromStdString(m_Burner.PortName());
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    EXPECT_EQ(ItemsOf(*ports), (QStringList{"ttyS0", "ttyUSB0"}));
+    m_Driver->TypeText(IDC_COMBO_PORT, typed);
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+    EXPECT_EQ(ports->currentText(), typed);
+    CloseWindow();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("ComPort=" + m_Burner.PortName() + "\r\n"),
+              std::string::npos);
+}
+
+// The list is made again when a device arrives or goes, as the kernel reports it (a pseudo-terminal
+// made and closed here), and when it opens; the chosen port stays chosen, one that went away too.
+TEST_F(WindowPortTest, TheListFollowsTheDevicesAndKeepsTheChosenPort)
+{
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
+    const QString burner = QString::fromStdString(m_Burner.PortName());
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, "ttyS0"));
+
+    auto arriving = std::make_unique<PseudoTerminal>();
+    const QString arrived = QString::fromStdString(arriving->SlavePath());
+    m_Ports.Set({"ttyUSB0", "ttyS0", m_Burner.PortName(), arriving->SlavePath()});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ItemsOf(*ports).contains(arrived); }));
+    EXPECT_EQ(ports->currentText(), "ttyS0");
+
+    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, arrived));
+    m_Ports.Set({m_Burner.PortName()});
+    arriving.reset();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !ItemsOf(*ports).contains("ttyS0"); }));
+    EXPECT_EQ(ItemsOf(*ports), Sorted({arrived, burner}));
+    EXPECT_EQ(ports->currentText(), arrived);
+
+    // Opening the list makes it again at once.
+    m_Ports.Set({"ttyACM0", m_Burner.PortName()});
+    ports->showPopup();
+    EXPECT_EQ(ItemsOf(*ports), Sorted({arrived, burner, "ttyACM0"}));
+    ports->hidePopup();
+    EXPECT_EQ(ports->currentText(), arrived);
+    CloseWindow();
+}
+
 TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
 {
     PseudoTerminal terminal;
     ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
-    m_Dialog->m_ComboPort.AddString(terminal.SlavePath().c_str());
-    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath())));
+    m_Driver->TypeText(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath()));
     ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
     m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
     QString text;
@@ -612,8 +770,7 @@ TEST_F(WindowPortTest, ADeviceOnlyRootMayOpenSaysSoAndABusyOneNamesItsHolder)
     PseudoTerminal terminal;
     ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
-    m_Dialog->m_ComboPort.AddString(terminal.SlavePath().c_str());
-    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath())));
+    m_Driver->TypeText(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath()));
     ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
     m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
     const QString denied = m_Refused + "Access is denied: " + QString::fromStdString(terminal.SlavePath());

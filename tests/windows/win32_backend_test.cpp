@@ -32,9 +32,11 @@ public:
     void OnDialogKey(int key) override { m_Backend.EndModalLoop(dialog, key); }
     void OnCloseRequest() override { m_Backend.EndModalLoop(dialog, IDCANCEL); }
     void OnPaintRequest() override { m_Backend.EndPaint(dialog, m_Backend.BeginPaint(dialog)); }
+    void OnDeviceChange() override { ++deviceChanges; }
 
     HWND dialog = nullptr;
     std::vector<std::pair<int, UINT>> notifications;
+    int deviceChanges = 0;
 
 private:
     Win32Backend& m_Backend;

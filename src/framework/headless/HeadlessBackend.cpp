@@ -65,6 +65,8 @@ public:
     std::function<int(const RecordedMessageBox&)> messageBoxHandler;
     std::deque<int> messageBoxAnswers;
     std::vector<RecordedMessageBox> messageBoxes;
+    std::deque<std::string> fileDialogAnswers;
+    std::vector<FileDialogRequest> fileDialogs;
 
     // With the lock held.
     void Changed()
@@ -122,6 +124,14 @@ public:
         control.text = std::move(text);
         control.history.push_back(control.text);
         Changed();
+    }
+
+    // What a control shows: a combo box its selected item, or its edit's text.
+    static std::string ShownText(const Control& control)
+    {
+        if (control.layout->kind == ControlKind::ComboBox && control.selection >= 0)
+            return control.items[static_cast<size_t>(control.selection)];
+        return control.text;
     }
 
     // The next task posted to a modal loop that this thread runs; empty when there is none.
@@ -215,18 +225,40 @@ bool HeadlessBackend::CheckRadio(int radioId)
 
 bool HeadlessBackend::TypeText(int editId, const std::string& text)
 {
+    bool combo = false;
+    {
+        std::lock_guard lock(m_State->mutex);
+        const Control* control = m_State->CurrentControl(editId);
+        combo = control != nullptr && control->layout->IsEditable();
+    }
     std::function<void(int, const std::string&)> textHandler;
-    const bool typed = DriveControl(editId, ControlKind::Edit,
+    const bool typed = DriveControl(editId, combo ? ControlKind::ComboBox : ControlKind::Edit,
                                     [&](Dialog& dialog, Control& edit)
                                     {
                                         dialog.focus = edit.handle;
+                                        edit.selection = CB_ERR;
                                         m_State->SetControlText(edit, text);
                                         textHandler = m_State->textChangeHandler;
-                                        return static_cast<int>(EN_CHANGE);
+                                        return static_cast<int>(combo ? CBN_EDITCHANGE : EN_CHANGE);
                                     });
     if (typed && textHandler)
         textHandler(editId, text);
     return typed;
+}
+
+bool HeadlessBackend::OpenList(int comboId)
+{
+    return DriveControl(comboId, ControlKind::ComboBox,
+                        [&](Dialog& dialog, Control& combo)
+                        {
+                            dialog.focus = combo.handle;
+                            return static_cast<int>(CBN_DROPDOWN);
+                        });
+}
+
+void HeadlessBackend::DeviceChanged()
+{
+    SendToDialog([](DialogEvents& events) { events.OnDeviceChange(); });
 }
 
 bool HeadlessBackend::Click(int buttonId)
@@ -360,7 +392,7 @@ std::string HeadlessBackend::Text(int id) const
 {
     std::lock_guard lock(m_State->mutex);
     const Control* control = m_State->CurrentControl(id);
-    return control != nullptr ? control->text : std::string();
+    return control != nullptr ? State::ShownText(*control) : std::string();
 }
 
 std::vector<std::string> HeadlessBackend::TextHistory(int id) const
@@ -543,6 +575,30 @@ int HeadlessBackend::ShowMessageBox(HWND owner, const char* text, const char* ca
         return handler(box);
     std::fprintf(stderr, "%s: %s\n", caption, text);
     return IDOK;
+}
+
+void HeadlessBackend::QueueFileDialogAnswer(const std::string& path)
+{
+    std::lock_guard lock(m_State->mutex);
+    m_State->fileDialogAnswers.push_back(path);
+}
+
+std::vector<FileDialogRequest> HeadlessBackend::FileDialogs() const
+{
+    std::lock_guard lock(m_State->mutex);
+    return m_State->fileDialogs;
+}
+
+bool HeadlessBackend::ShowFileDialog(HWND, const FileDialogRequest& request, std::string& chosen)
+{
+    std::lock_guard lock(m_State->mutex);
+    m_State->fileDialogs.push_back(request);
+    m_State->Changed();
+    if (m_State->fileDialogAnswers.empty())
+        return false;
+    chosen = m_State->fileDialogAnswers.front();
+    m_State->fileDialogAnswers.pop_front();
+    return true;
 }
 
 bool HeadlessBackend::AssistFilePathEdit(HWND edit)
@@ -728,7 +784,7 @@ std::string HeadlessBackend::GetText(HWND window)
     const State::Target* target = m_State->Find(window);
     if (target == nullptr)
         return std::string();
-    return target->control != nullptr ? target->control->text : target->dialog->caption;
+    return target->control != nullptr ? State::ShownText(*target->control) : target->dialog->caption;
 }
 
 bool HeadlessBackend::Enable(HWND window, bool enable)
@@ -791,6 +847,9 @@ void HeadlessBackend::ComboResetContent(HWND combo)
     {
         control->items.clear();
         control->selection = CB_ERR;
+        // An editable box's edit is emptied with its list, as Windows does.
+        if (control->layout->IsEditable())
+            control->text.clear();
         m_State->Changed();
     }
 }

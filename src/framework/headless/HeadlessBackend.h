@@ -57,8 +57,13 @@ public:
     bool SelectIndex(int comboId, int index);
     // Clicks a radio button: checks it, unchecks the others of its group, BN_CLICKED.
     bool CheckRadio(int radioId);
-    // Replaces the edit's text (EN_CHANGE).
+    // Replaces the text of an edit (EN_CHANGE) or of an editable combo box's edit, which then has
+    // no item selected (CBN_EDITCHANGE).
     bool TypeText(int editId, const std::string& text);
+    // Opens a combo box's list (CBN_DROPDOWN); it closes again at once.
+    bool OpenList(int comboId);
+    // A device of the machine arrived or went.
+    void DeviceChanged();
     // Clicks a push button (BN_CLICKED), a check box (its check turns over, BN_CLICKED) or a radio
     // button (as CheckRadio); it takes the focus.
     bool Click(int buttonId);
@@ -70,7 +75,8 @@ public:
     void SetIconic(bool iconic);
     void Paint();
 
-    // Reading the current dialog. Unknown controls read as empty, disabled and unchecked.
+    // Reading the current dialog. Unknown controls read as empty, disabled and unchecked; a combo
+    // box's text is its selected item's, or what its edit holds.
     bool HasDialog() const;
     HWND CurrentDialog() const;
     bool IsOpen() const; // created and not yet destroyed
@@ -115,6 +121,10 @@ public:
     std::vector<RecordedMessageBox> MessageBoxes() const;
     void ClearMessageBoxes();
 
+    // File dialogs are recorded; each takes the next queued answer (a path) or is cancelled.
+    void QueueFileDialogAnswer(const std::string& path);
+    std::vector<FileDialogRequest> FileDialogs() const;
+
     // WindowBackend
     HWND CreateDialogWindow(const DialogTemplate& layout, HWND owner, DialogEvents& events) override;
     void ShowDialogWindow(HWND dialog) override;
@@ -150,6 +160,7 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    bool ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen) override;
 
 private:
     struct Control;

@@ -1,11 +1,15 @@
 #include "framework/qt/FilePathAssist.h"
 
+#include "framework/qt/QtFileDialog.h"
+
 #include <QCompleter>
-#include <QFileDialog>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include <memory>
 
@@ -14,15 +18,60 @@ namespace
 // The file may not exist yet (a save creates it), so any name is taken.
 void ChooseFile(QLineEdit& edit)
 {
-    const QFileInfo current(edit.text());
-    QFileDialog dialog(edit.window(), QStringLiteral("Choose file"), current.absolutePath());
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!edit.text().isEmpty())
-        dialog.selectFile(current.absoluteFilePath());
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        edit.setText(dialog.selectedFiles().constFirst());
+    const QString chosen =
+        RunFileDialog(edit.window(), edit.text(), QFileDialog::AnyFile, QFileDialog::AcceptOpen, {});
+    if (!chosen.isEmpty())
+        edit.setText(chosen);
 }
+
+// A file dropped from a file manager arrives as its URL: its local path takes the field's place,
+// where a line edit would insert "file:///..." at the drop point.
+class FileDrop : public QObject
+{
+public:
+    explicit FileDrop(QLineEdit& edit) : QObject(&edit), m_Edit(edit) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (LocalFileOf(*drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop:
+        {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = LocalFileOf(*drop->mimeData());
+            if (file.isEmpty())
+                return false;
+            m_Edit.setText(file);
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The path of the one local file dropped; empty for anything else.
+    QString LocalFileOf(const QMimeData& data) const
+    {
+        const QList<QUrl> urls = data.urls();
+        if (!m_Edit.isEnabled() || m_Edit.isReadOnly() || urls.size() != 1 || !urls.front().isLocalFile())
+            return QString();
+        return urls.front().toLocalFile();
+    }
+
+    QLineEdit& m_Edit;
+};
 } // namespace
 
 void AssistFilePath(QLineEdit& edit)
@@ -39,6 +88,8 @@ void AssistFilePath(QLineEdit& edit)
                          if (folder != files->rootPath() && QFileInfo(folder).isDir())
                              files->setRootPath(folder);
                      });
+
+    edit.installEventFilter(new FileDrop(edit));
 
     edit.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&edit, &QWidget::customContextMenuRequested, &edit,

@@ -7,11 +7,13 @@
 #include "framework/qt/FilePathAssist.h"
 #include "framework/qt/QtControls.h"
 #include "framework/qt/QtDialogWindow.h"
+#include "framework/qt/QtFileDialog.h"
 #include "framework/qt/QtMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,8 +119,10 @@ HWND QtBackend::AddWindow(QWidget* widget, HWND dialog, int id, bool enabled)
 void QtBackend::DialogStarted(QtDialogWindow& window)
 {
     window.SetLive(true);
-    if (m_LiveDialogs++ == 0)
-        m_Gui.Open();
+    if (m_LiveDialogs++ > 0)
+        return;
+    m_Gui.Open();
+    WatchDevices();
 }
 
 void QtBackend::DialogEnded(QtDialogWindow& window)
@@ -126,8 +130,44 @@ void QtBackend::DialogEnded(QtDialogWindow& window)
     if (!window.IsLive())
         return;
     window.SetLive(false);
-    if (--m_LiveDialogs == 0)
-        m_Gui.Close();
+    if (--m_LiveDialogs > 0)
+        return;
+    m_Gui.Close();
+    m_DeviceWatcher.reset();
+}
+
+void QtBackend::WatchDevices()
+{
+    // Serial adapters come and go in /dev, pseudo-terminals in /dev/pts; the kernel reports each
+    // entry made or removed there (inotify), so that nothing is polled.
+    m_DeviceWatcher = std::make_unique<QFileSystemWatcher>(QStringList{"/dev", "/dev/pts"});
+    QObject::connect(m_DeviceWatcher.get(), &QFileSystemWatcher::directoryChanged, m_DeviceWatcher.get(),
+                     [this]
+                     {
+                         for (QtDialogWindow* dialog : LiveDialogs())
+                             dialog->DeviceChanged();
+                     });
+}
+
+std::vector<QtDialogWindow*> QtBackend::LiveDialogs() const
+{
+    std::vector<QPointer<QWidget>> dialogs;
+    {
+        std::lock_guard lock(m_Mutex);
+        for (const auto& [handle, window] : m_Windows)
+        {
+            if (window.dialog == handle)
+                dialogs.push_back(window.widget);
+        }
+    }
+    std::vector<QtDialogWindow*> live;
+    for (const QPointer<QWidget>& widget : dialogs)
+    {
+        if (auto* dialog = dynamic_cast<QtDialogWindow*>(widget.data());
+            dialog != nullptr && dialog->IsLive())
+            live.push_back(dialog);
+    }
+    return live;
 }
 
 HWND QtBackend::CreateDialogWindow(const DialogTemplate& layout, HWND, DialogEvents& events)
@@ -247,6 +287,11 @@ bool QtBackend::SetText(HWND window, const char* text)
                 button->setText(text);
             else if (auto* box = qobject_cast<QGroupBox*>(widget))
                 box->setTitle(text);
+            else if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->isEditable())
+            {
+                combo->setEditText(text);
+                ShowSelectionAsToolTip(*combo);
+            }
             else if (auto* dialog = dynamic_cast<QtDialogWindow*>(widget))
                 dialog->setWindowTitle(text);
         });
@@ -347,10 +392,14 @@ int QtBackend::ComboAddString(HWND combo, const char* text)
                                               : box->count();
                      const QSignalBlocker quiet(box);
                      const int selected = box->currentIndex();
+                     const QString typed = box->currentText();
                      box->insertItem(position, QString::fromStdString(item));
-                     // A new item is never selected by being added, and it moves the selection.
+                     // A new item is never selected by being added, and it moves the selection; a
+                     // text typed into the box stays.
                      box->setCurrentIndex(selected < 0 ? -1
                                                        : (selected >= position ? selected + 1 : selected));
+                     if (selected < 0 && box->isEditable())
+                         box->setEditText(typed);
                      FitListToItems(*box);
                      return position;
                  });
@@ -560,6 +609,11 @@ bool QtBackend::AssistFilePathEdit(HWND edit)
                      AssistFilePath(*line);
                      return true;
                  });
+}
+
+bool QtBackend::ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen)
+{
+    return OnGui(false, [&] { return RunFileDialog(FindDialog(GetDialogOf(owner)), request, chosen); });
 }
 
 int QtBackend::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)

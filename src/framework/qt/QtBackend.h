@@ -23,7 +23,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
+class QFileSystemWatcher;
 class QtDialogWindow;
 class QWidget;
 
@@ -75,6 +77,7 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    bool ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen) override;
 
 private:
     struct Window
@@ -98,13 +101,17 @@ private:
     // other threads is taken while one is.
     void DialogStarted(QtDialogWindow& window);
     void DialogEnded(QtDialogWindow& window);
+    // While a dialog is live, a device that arrives or goes is reported to every live dialog.
+    void WatchDevices();
+    std::vector<QtDialogWindow*> LiveDialogs() const;
 
     mutable std::mutex m_Mutex; // guards the window table
     std::map<HWND, Window> m_Windows;
     std::uintptr_t m_NextHandle = 1;
 
     GuiThread m_Gui;
-    int m_LiveDialogs = 0;                             // GUI thread only
-    std::deque<std::pair<std::string, QIcon>> m_Icons; // GUI thread only; HICON points at the QIcon
-    std::set<PaintContext*> m_PaintContexts;           // GUI thread only
+    int m_LiveDialogs = 0;                               // GUI thread only
+    std::deque<std::pair<std::string, QIcon>> m_Icons;   // GUI thread only; HICON points at the QIcon
+    std::set<PaintContext*> m_PaintContexts;             // GUI thread only
+    std::unique_ptr<QFileSystemWatcher> m_DeviceWatcher; // GUI thread only
 };

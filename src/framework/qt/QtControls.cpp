@@ -9,8 +9,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace
+{
+// The room QLineEdit leaves between its contents' edge and the text.
+constexpr int kTextMargin = 2;
+} // namespace
 
 AutoRadioButton::AutoRadioButton(const QString& text, QtDialogWindow& dialog, int index)
     : QRadioButton(text, &dialog), m_Dialog(dialog), m_Index(index)
@@ -34,6 +42,37 @@ void AutoRadioButton::keyPressEvent(QKeyEvent* event)
     }
 }
 
+DialogComboBox::DialogComboBox(QtDialogWindow& dialog, int id)
+    : QComboBox(&dialog), m_Dialog(dialog), m_Id(id)
+{
+}
+
+void DialogComboBox::showPopup()
+{
+    m_Dialog.Notify(m_Id, CBN_DROPDOWN);
+    QComboBox::showPopup();
+}
+
+void MiddleElidingLineEdit::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect room = style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                           .marginsRemoved(textMargins())
+                           .adjusted(kTextMargin, 0, -kTextMargin, 0);
+    if (hasFocus() || fontMetrics().horizontalAdvance(text()) <= room.width())
+    {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width()));
+}
+
 namespace
 {
 QString Text(const ControlTemplate& control)
@@ -51,6 +90,10 @@ QWidget* MakeStatic(const ControlTemplate& control, QWidget* parent)
     {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth(1);
+        // A sunken line holds one line of text, centred in its height: at the top, with the indent
+        // that a top alignment also puts above it, the descenders would reach the frame.
+        label->setWordWrap(false);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setIndent(1);
     }
     return label;
@@ -111,8 +154,20 @@ QWidget* MakeCheckBox(QtDialogWindow& dialog, const ControlTemplate& control)
 
 QWidget* MakeComboBox(QtDialogWindow& dialog, const ControlTemplate& control)
 {
-    auto* combo = new QComboBox(&dialog);
-    combo->setEditable(false);
+    auto* combo = new DialogComboBox(dialog, control.id);
+    if (control.IsEditable())
+    {
+        combo->setLineEdit(new MiddleElidingLineEdit(combo));
+        // What the user types stays as typed: no item is completed into it or made of it.
+        combo->setCompleter(nullptr);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, &dialog,
+                         [&dialog, combo, id = control.id]
+                         {
+                             ShowSelectionAsToolTip(*combo);
+                             dialog.Notify(id, CBN_EDITCHANGE);
+                         });
+    }
     // The program's changes run with the signals blocked, so what arrives here is the user's.
     QObject::connect(combo, &QComboBox::currentIndexChanged, &dialog,
                      [&dialog, combo, id = control.id](int index)
@@ -237,6 +292,11 @@ void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base)
         SetFocusPolicy(*widget, control);
         widget->setEnabled(!control.IsDisabled());
         widget->setVisible((control.style & WS_VISIBLE) != 0);
+        if (control.name != nullptr)
+        {
+            widget->setAccessibleName(QString::fromUtf8(control.name));
+            widget->setToolTip(QString::fromUtf8(control.name));
+        }
         dialog.Controls().push_back(widget);
     }
     // Group boxes only frame the controls they surround; those stay clickable above them.

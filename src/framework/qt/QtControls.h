@@ -5,6 +5,8 @@
 #include "framework/DialogTemplate.h"
 #include "framework/qt/DialogUnits.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 
 class QtDialogWindow;
@@ -26,11 +28,36 @@ private:
     int m_Index;
 };
 
+// A combo box as the dialog manager has it: it tells the dialog before its list opens, so that the
+// dialog may fill the list afresh (CBN_DROPDOWN).
+class DialogComboBox : public QComboBox
+{
+public:
+    DialogComboBox(QtDialogWindow& dialog, int id);
+
+    void showPopup() override;
+
+private:
+    QtDialogWindow& m_Dialog;
+    int m_Id;
+};
+
+// The edit of an editable combo box. While the user does not edit it, a text longer than the box
+// is shortened in the middle, so that both ends of a device path show (/dev/…/38); the tool tip
+// shows it whole.
+class MiddleElidingLineEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // Builds every control of the dialog's layout into the dialog, in template order, and wires
 // the user's actions to the dialog's notifications.
 void BuildControls(QtDialogWindow& dialog, DialogBaseUnits base);
 
-class QComboBox;
 // A drop-down list opens as wide as its longest item, however narrow the closed box: call after
 // the items changed.
 void FitListToItems(QComboBox& combo);

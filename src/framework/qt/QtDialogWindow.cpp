@@ -40,6 +40,11 @@ void QtDialogWindow::Notify(int controlId, UINT code)
     CallFramework([&](DialogEvents& events) { events.OnControlNotify(controlId, code); });
 }
 
+void QtDialogWindow::DeviceChanged()
+{
+    CallFramework([](DialogEvents& events) { events.OnDeviceChange(); });
+}
+
 int QtDialogWindow::RunModalLoop()
 {
     if (!m_ModalEnded)

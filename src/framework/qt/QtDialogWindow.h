@@ -25,6 +25,8 @@ public:
 
     // A control notification, unless the dialog was detached.
     void Notify(int controlId, UINT code);
+    // A device arrived or went, unless the dialog was detached.
+    void DeviceChanged();
     // No events reach the framework after this.
     void Detach() { m_Events = nullptr; }
     // Whether a call into the framework is under way, during which the window must not be deleted.

@@ -1,5 +1,6 @@
 #include "framework/win32/Win32Backend.h"
 
+#include "framework/win32/FileDialog.h"
 #include "framework/win32/InMemoryTemplate.h"
 #include "framework/win32/User32.h"
 
@@ -23,7 +24,8 @@ void OnCommand(Win32Backend::Dialog& dialog, WPARAM wParam, LPARAM lParam)
         dialog.events->OnDialogKey(VK_ESCAPE);
     else if (lParam == 0 && code == BN_CLICKED)
         dialog.events->OnDialogKey(VK_RETURN);
-    else if (code == BN_CLICKED || code == CBN_SELCHANGE || code == EN_CHANGE)
+    else if (code == BN_CLICKED || code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == CBN_DROPDOWN ||
+             code == EN_CHANGE)
         dialog.events->OnControlNotify(id, code);
 }
 
@@ -47,6 +49,11 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return TRUE;
     case WM_PAINT:
         dialog->events->OnPaintRequest();
+        return TRUE;
+    // Windows tells every top-level window of a port that arrived or went, and of any change of
+    // the device tree.
+    case WM_DEVICECHANGE:
+        dialog->events->OnDeviceChange();
         return TRUE;
     default:
         return FALSE;
@@ -334,6 +341,11 @@ int Win32Backend::GetSystemMetrics(int index)
 int Win32Backend::ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
 {
     return User32MessageBox(owner, text, caption, type);
+}
+
+bool Win32Backend::ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen)
+{
+    return RunFileDialog(GetDialogOf(owner), request, chosen);
 }
 
 bool Win32Backend::AssistFilePathEdit(HWND edit)

@@ -55,6 +55,7 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    bool ShowFileDialog(HWND owner, const FileDialogRequest& request, std::string& chosen) override;
 
     // One dialog window's state, reached from its dialog procedure.
     struct Dialog

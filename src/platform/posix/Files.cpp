@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -535,4 +537,23 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 BOOL PathIsRelativeA(LPCSTR path)
 {
     return path == nullptr || path[0] != PATH_SEPARATOR;
+}
+
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
+{
+    std::error_code error;
+    const std::string full = fileName == nullptr || fileName[0] == '\0'
+                                 ? std::string()
+                                 : std::filesystem::absolute(fileName, error).lexically_normal().string();
+    if (full.empty() || error)
+    {
+        SetLastError(error ? ErrorFromErrno(error.value()) : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (buffer == nullptr || full.size() >= bufferLength)
+        return static_cast<DWORD>(full.size() + 1);
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    if (filePart != nullptr)
+        *filePart = buffer + full.rfind(PATH_SEPARATOR) + 1;
+    return static_cast<DWORD>(full.size());
 }

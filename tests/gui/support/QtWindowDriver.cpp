@@ -82,7 +82,10 @@ bool QtWindowDriver::ChooseItem(int comboId, const QString& text) const
 
 void QtWindowDriver::TypeText(int editId, const QString& text) const
 {
-    if (QLineEdit* edit = Edit(editId))
+    QLineEdit* edit = Edit(editId);
+    if (QComboBox* combo = Combo(editId); edit == nullptr && combo != nullptr)
+        edit = combo->lineEdit();
+    if (edit != nullptr)
     {
         edit->setFocus();
         edit->selectAll();
@@ -119,20 +122,26 @@ QMessageBox* OpenMessageBox()
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
 }
 
-void WhenMessageBoxOpens(std::function<void(QMessageBox&)> act)
+void WhenModalWindowOpens(const std::function<bool(QWidget*)>& isIt, std::function<void(QWidget&)> act)
 {
     auto* watch = new QTimer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     QObject::connect(watch, &QTimer::timeout, watch,
-                     [watch, deadline, act = std::move(act)]
+                     [watch, deadline, isIt, act = std::move(act)]
                      {
-                         QMessageBox* box = OpenMessageBox();
-                         if (box == nullptr && std::chrono::steady_clock::now() < deadline)
+                         QWidget* window = QApplication::activeModalWidget();
+                         const bool open = window != nullptr && isIt(window);
+                         if (!open && std::chrono::steady_clock::now() < deadline)
                              return;
                          watch->stop();
                          watch->deleteLater();
-                         if (box != nullptr)
-                             act(*box);
+                         if (open)
+                             act(*window);
                      });
     watch->start(5);
+}
+
+void WhenMessageBoxOpens(std::function<void(QMessageBox&)> act)
+{
+    WhenModalOpens<QMessageBox>(std::move(act));
 }

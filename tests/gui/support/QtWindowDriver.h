@@ -4,6 +4,7 @@
 #include "framework/qt/QtBackend.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -11,7 +12,6 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QWidget;
 
 class QtWindowDriver
 {
@@ -32,6 +32,7 @@ public:
     void ClickButton(int id) const;
     // The user's choice of the item with exactly this text from the open list.
     bool ChooseItem(int comboId, const QString& text) const;
+    // Into an edit, or the edit of an editable combo box.
     void TypeText(int editId, const QString& text) const;
     // A key pressed while the control has the focus.
     void PressKeyOn(int id, int key) const;
@@ -49,7 +50,13 @@ private:
 class QMessageBox;
 // The message box that is open now (a modal one above the dialogs); null when none is.
 QMessageBox* OpenMessageBox();
-// Runs act on the next message box that opens, inside its own modal loop, as a user would meet
-// it (within 20 seconds). The box's loop holds whatever waits below it until the box is closed,
-// so a test answers the box here and goes on once the box has returned.
+// Runs act on the next modal window of the class that opens, inside its own modal loop, as a user
+// would meet it (within 20 seconds). The window's loop holds whatever waits below it until the
+// window is closed, so a test answers it here and goes on once it has returned.
+void WhenModalWindowOpens(const std::function<bool(QWidget*)>& isIt, std::function<void(QWidget&)> act);
+template <typename Window> void WhenModalOpens(std::function<void(Window&)> act)
+{
+    WhenModalWindowOpens([](QWidget* window) { return qobject_cast<Window*>(window) != nullptr; },
+                         [act = std::move(act)](QWidget& window) { act(static_cast<Window&>(window)); });
+}
 void WhenMessageBoxOpens(std::function<void(QMessageBox&)> act);
