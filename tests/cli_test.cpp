@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -204,6 +205,35 @@ protected:
         if (child < 0 || waitpid(child, &status, 0) != child)
             return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts the program with standard output into a pipe, whose reading end output receives, and
+    // standard error into stderr.txt.
+    pid_t SpawnReading(const std::vector<std::string>& arguments, int& output) const
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return -1;
+        const std::string errPath = m_Folder.File("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t child = Spawn(arguments, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        output = out[0];
+        return child;
+    }
+
+    // The staging folders in the run's temporary folder.
+    std::vector<std::string> StagingFolders() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder.File("tmp")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::string SimFolder() const { return m_Folder.File("sim"); }
@@ -443,6 +473,112 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
 }
+// A reader that leaves (eprom-burner-cli ... | head -1) ends the burn as Ctrl-C does: the write
+// into the closed pipe is an error, told on standard error, and the rest is not burned.
+TEST_F(CliTest, AStatusReaderThatLeavesEndsTheBurnWithAnError)
+{
+    BurnerSimConfig config;
+    config.CopyImage = m_Folder.File("copy.bin");
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(32768, 21)));
+
+    int output = -1;
+    const pid_t child = SpawnReading(
+        {"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.bin"), "burn-fast"},
+        output);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ReadUntil(output, "\n"), "Burning data  0%\n");
+    close(output);
+    EXPECT_EQ(Wait(child), 2);
+    EXPECT_EQ(m_Folder.Read("stderr.txt"), "eprom-burner-cli: Error writing standard output: Broken pipe\n");
+    EXPECT_LT(m_Folder.Read("copy.bin").size(), 32768u);
+}
+
+TEST_F(CliTest, ASaveIntoAPipeWhoseReaderLeftFails)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", RandomImage(2048, 22)));
+    int output = -1;
+    const pid_t child = SpawnReading({"--type", "2716", "--file", "-", Simulate(), "save-master"}, output);
+    ASSERT_GT(child, 0);
+    close(output);
+    EXPECT_EQ(Wait(child), 2);
+    const std::vector<std::string> status = Lines(m_Folder.Read("stderr.txt"));
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Error: Error writing the specified file.");
+}
+
+// A hang-up ends a save that goes through a staged image as Ctrl-C does: the old file stays, and
+// the staging folder goes with the run.
+TEST_F(CliTest, AHangUpEndsAStagedSaveAndTheStagingFolderGoes)
+{
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":00000001FF\n"));
+
+    int output = -1;
+    const pid_t child = SpawnReading(
+        {"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.hex"), "save-master"},
+        output);
+    ASSERT_GT(child, 0);
+    const std::string printed = ReadUntil(output, "Reading data  0%");
+    EXPECT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    EXPECT_EQ(StagingFolders().size(), 1u);
+    kill(child, SIGHUP);
+    EXPECT_EQ(Wait(child), 2);
+    close(output);
+    EXPECT_NE(m_Folder.Read("stderr.txt").find("interrupted"), std::string::npos);
+    EXPECT_EQ(m_Folder.Read("image.hex"), ":00000001FF\n");
+    EXPECT_TRUE(StagingFolders().empty());
+}
+
+// A run killed where it stands leaves its staging folder; the next run that stages removes it,
+// while the folder of a run that is still going stays.
+TEST_F(CliTest, AKilledRunsStagingFolderIsRemovedByTheNextRunWhileARunningOneKeepsItsOwn)
+{
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim killedSim(slow);
+    BurnerSim runningSim(slow);
+    std::vector<int> outputs;
+    const auto startStagedSave = [&](BurnerSim& sim, pid_t& child)
+    {
+        std::string error;
+        ASSERT_TRUE(sim.Start(error)) << error;
+        int output = -1;
+        child = SpawnReading({"--port", sim.PortName(), "--type", "27256", "--file",
+                              m_Folder.File("image.hex"), "save-master"},
+                             output);
+        outputs.push_back(output);
+        ASSERT_GT(child, 0);
+        const std::string printed = ReadUntil(output, "Reading data  0%");
+        ASSERT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    };
+    pid_t running = 0;
+    pid_t killed = 0;
+    ASSERT_NO_FATAL_FAILURE(startStagedSave(runningSim, running));
+    const std::vector<std::string> kept = StagingFolders();
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(startStagedSave(killedSim, killed));
+    kill(killed, SIGKILL);
+    EXPECT_EQ(Wait(killed), -1);
+    ASSERT_EQ(StagingFolders().size(), 2u);
+
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("saved.hex"), Simulate(), "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(StagingFolders(), kept);
+    kill(running, SIGKILL);
+    Wait(running);
+    for (const int output : outputs)
+        close(output);
+}
+
 constexpr const char* CANNOT_OPEN = "Error: The specified file could not be opened.\n";
 
 // A target that is no regular file, or that is the program's own settings or debug file however it

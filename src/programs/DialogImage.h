@@ -6,6 +6,7 @@
 
 #include "programs/ImageFiles.h"
 #include "programs/ImageFormats.h"
+#include "programs/StagingFolder.h"
 
 #include <cstdint>
 #include <span>

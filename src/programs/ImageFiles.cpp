@@ -1,11 +1,8 @@
 #include "programs/ImageFiles.h"
 
-#include "platform/Extensions.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,7 +11,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace
@@ -120,66 +116,7 @@ void UseBinaryMode([[maybe_unused]] int fd)
 #endif
 }
 
-#ifdef _WIN32
-// A folder of this run's own in the user's temporary folder, under a name that nothing had.
-bool MakeTemporaryFolder(std::string& path, std::string& error)
-{
-    char temporary[MAX_PATH + 1] = "";
-    const DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length == 0 || length > MAX_PATH)
-    {
-        error = "the temporary folder is not known";
-        return false;
-    }
-    constexpr unsigned ATTEMPTS = 100;
-    for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt)
-    {
-        path = std::string(temporary) + "eprom-burner-cli." + std::to_string(GetCurrentProcessId()) + "." +
-               std::to_string(attempt);
-        if (CreateDirectoryA(path.c_str(), nullptr))
-            return true;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    error = "a temporary folder cannot be made in " + std::string(temporary);
-    return false;
-}
-#else
-// A folder of this run's own below $TMPDIR (or /tmp).
-bool MakeTemporaryFolder(std::string& path, std::string& error)
-{
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/eprom-burner-cli.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-    {
-        error = SystemError("a temporary folder cannot be made in " + pattern);
-        return false;
-    }
-    path = pattern;
-    return true;
-}
-#endif
 } // namespace
-
-StagingFolder::~StagingFolder()
-{
-    if (m_Path.empty())
-        return;
-    std::error_code error;
-    fs::remove_all(m_Path, error);
-}
-
-bool StagingFolder::FilePath(const std::string& name, std::string& path, std::string& error)
-{
-    if (m_Path.empty() && !MakeTemporaryFolder(m_Path, error))
-    {
-        m_Path.clear();
-        return false;
-    }
-    path = m_Path + PATH_SEPARATOR + name;
-    return true;
-}
 
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content)
 {

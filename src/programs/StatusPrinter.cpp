@@ -1,5 +1,7 @@
 #include "programs/StatusPrinter.h"
 
+#include <cerrno>
+
 namespace
 {
 // "Sending command...", "Reading data  25%", "Burning data  50%": the action goes on.
@@ -12,6 +14,7 @@ bool IsProgress(const std::string& text)
 void StatusPrinter::Show(const std::string& text)
 {
     std::lock_guard lock(m_Mutex);
+    errno = 0;
     switch (m_Mode)
     {
     case Mode::Lines:
@@ -35,7 +38,15 @@ void StatusPrinter::Show(const std::string& text)
         m_Last = text;
         break;
     }
-    std::fflush(m_Stream);
+    Flush();
+}
+
+void StatusPrinter::PrintLine(const std::string& line)
+{
+    std::lock_guard lock(m_Mutex);
+    errno = 0;
+    std::fprintf(m_Stream, "%s\n", line.c_str());
+    Flush();
 }
 
 void StatusPrinter::ActionEnded()
@@ -43,11 +54,12 @@ void StatusPrinter::ActionEnded()
     std::lock_guard lock(m_Mutex);
     if (m_Mode != Mode::OneLine)
         return;
+    errno = 0;
     ClearLine();
     if (!m_Last.empty())
         std::fprintf(m_Stream, "%s\n", m_Last.c_str());
     m_Last.clear();
-    std::fflush(m_Stream);
+    Flush();
 }
 
 void StatusPrinter::RunEnded()
@@ -55,9 +67,10 @@ void StatusPrinter::RunEnded()
     std::lock_guard lock(m_Mutex);
     if (m_Mode != Mode::Quiet || m_Last.empty())
         return;
+    errno = 0;
     std::fprintf(m_Stream, "%s\n", m_Last.c_str());
     m_Last.clear();
-    std::fflush(m_Stream);
+    Flush();
 }
 
 void StatusPrinter::ClearLine()
@@ -67,4 +80,21 @@ void StatusPrinter::ClearLine()
     // Back to the line's start and erase it, so that a shorter text leaves nothing behind.
     std::fputs("\r\033[K", m_Stream);
     m_LineOpen = false;
+}
+
+// Each write starts with errno cleared, so that a failure is told by the call that failed.
+void StatusPrinter::Flush()
+{
+    if (std::fflush(m_Stream) == 0 && std::ferror(m_Stream) == 0)
+        return;
+    if (m_WriteError != 0)
+        return;
+    m_WriteError = errno != 0 ? errno : EIO;
+    m_OnWriteFailure();
+}
+
+int StatusPrinter::WriteError() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_WriteError;
 }

@@ -17,10 +17,15 @@
 #include "programs/simulation/SimulatedBurner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -96,12 +101,20 @@ StatusPrinter::Mode PrinterMode(const CliOptions& options)
 class Session
 {
 public:
-    Session(const CliOptions& options, HeadlessBackend& backend, StatusPrinter& printer)
-        : m_Options(options), m_Backend(backend), m_Printer(printer)
+    Session(const CliOptions& options, HeadlessBackend& backend)
+        : m_Options(options), m_Backend(backend),
+          m_Printer(StatusStream(options), PrinterMode(options), [this] { EndAfterWriteFailure(); })
     {
     }
+    ~Session() { JoinWriteFailureStop(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-    int ExitStatus() const { return m_ExitStatus; }
+    // A text that leaves no room for a run's result: a failed write of the status texts fails it.
+    int ExitStatus() const { return m_Printer.WriteError() != 0 ? EXIT_FAILED : m_ExitStatus; }
+    int WriteError() const { return m_Printer.WriteError(); }
+
+    void ShowStatus(const std::string& text) { m_Printer.Show(text); }
 
     void Run(CConfigManagerDlg& dialog)
     {
@@ -111,6 +124,7 @@ public:
         m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
         if (PrepareImage())
             RunActions(dialog);
+        JoinWriteFailureStop();
         // The settings keep the user's file, not the one made for the dialog.
         if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
             m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
@@ -127,7 +141,28 @@ public:
         m_Running->StopRunningAction();
     }
 
+    // The status texts cannot be written any more (the reader of a pipe left): the run ends as
+    // Ctrl-C ends it. The write may have failed on the scheduler thread, whose completions the
+    // stop waits for, so the stop runs on a thread of its own.
+    void EndAfterWriteFailure()
+    {
+        std::lock_guard lock(m_WriteFailureMutex);
+        if (!m_WriteFailureStop.joinable())
+            m_WriteFailureStop = std::thread([this] { Interrupt(); });
+    }
+
 private:
+    void JoinWriteFailureStop()
+    {
+        std::thread stop;
+        {
+            std::lock_guard lock(m_WriteFailureMutex);
+            stop = std::move(m_WriteFailureStop);
+        }
+        if (stop.joinable())
+            stop.join();
+    }
+
     void ApplyOptions(CConfigManagerDlg& dialog)
     {
         if (m_Options.Debug)
@@ -152,7 +187,7 @@ private:
     void RunActions(CConfigManagerDlg& dialog)
     {
         if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
-            PrintLine(ChecksumLine(m_Image.FileImage()));
+            m_Printer.PrintLine(ChecksumLine(m_Image.FileImage()));
         bool done = RunAction(dialog, RadioOfAction());
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
@@ -244,17 +279,10 @@ private:
         if (compared && m_Options.DiffLimit)
         {
             for (const std::string& line : DifferenceLines(m_Image.FileImage(), chip, *m_Options.DiffLimit))
-                PrintLine(line);
+                m_Printer.PrintLine(line);
         }
         if (m_Options.Checksum)
-            PrintLine(ChecksumLine(chip));
-    }
-
-    void PrintLine(const std::string& line) const
-    {
-        std::FILE* stream = StatusStream(m_Options);
-        std::fprintf(stream, "%s\n", line.c_str());
-        std::fflush(stream);
+            m_Printer.PrintLine(ChecksumLine(chip));
     }
 
     bool ChoosePort(CConfigManagerDlg& dialog)
@@ -298,7 +326,7 @@ private:
 
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
-    StatusPrinter& m_Printer;
+    StatusPrinter m_Printer;
     SimulatedBurner m_Simulation;
     DialogImage m_Image;
     std::string m_UserFile; // the file edit's text before a staged image took its place
@@ -308,7 +336,35 @@ private:
     CConfigManagerDlg* m_Running = nullptr;
     bool m_Interrupted = false;
     bool m_Ended = false;
+    std::mutex m_WriteFailureMutex;
+    std::thread m_WriteFailureStop; // the printer reports one failure only, so there is one stop at most
 };
+
+void ReportWriteError(std::FILE* stream, int error)
+{
+    std::fprintf(stderr, "eprom-burner-cli: Error writing %s: %s\n",
+                 stream == stdout ? "standard output" : "standard error", std::strerror(error));
+}
+
+// What standard output could not take fails a listing as it fails a run.
+int Listing(const std::function<void()>& print)
+{
+    errno = 0;
+    print();
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return EXIT_SUCCEEDED;
+    ReportWriteError(stdout, errno != 0 ? errno : EIO);
+    return EXIT_FAILED;
+}
+
+// A reader that leaves (a pipe into head) makes a write fail with EPIPE, which ends the run as any
+// failed write does, instead of killing the program between two blocks of a burn.
+void IgnoreBrokenPipes()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 void ListPorts()
 {
@@ -327,21 +383,19 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const CliOptions options = ParseCliOptions(arguments);
+    IgnoreBrokenPipes();
     switch (options.Kind)
     {
     case CliOptions::Help:
-        std::fputs(CliHelpText(), stdout);
-        return EXIT_SUCCEEDED;
+        return Listing([] { std::fputs(CliHelpText(), stdout); });
     case CliOptions::Version:
-        std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION);
-        return EXIT_SUCCEEDED;
+        return Listing([] { std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION); });
     case CliOptions::UsageError:
         std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
                      options.Message.c_str());
         return EXIT_USAGE;
     case CliOptions::ListPorts:
-        ListPorts();
-        return EXIT_SUCCEEDED;
+        return Listing(ListPorts);
     case CliOptions::Run:
         break;
     }
@@ -350,14 +404,13 @@ int main(int argc, char** argv)
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
-    StatusPrinter printer(StatusStream(options), PrinterMode(options));
+    Session session(options, backend);
     backend.SetTextChangeHandler(
-        [&printer](int id, const std::string& text)
+        [&session](int id, const std::string& text)
         {
             if (id == IDC_STATIC_STATUS)
-                printer.Show(text);
+                session.ShowStatus(text);
         });
-    Session session(options, backend, printer);
     backend.SetModalLoopStartHandler(
         [&session]
         {
@@ -374,5 +427,7 @@ int main(int argc, char** argv)
             std::fputs("eprom-burner-cli: interrupted; the action was ended\n", stderr);
     }
     SetActiveBackend(nullptr);
+    if (session.WriteError() != 0)
+        ReportWriteError(StatusStream(options), session.WriteError());
     return session.ExitStatus();
 }
