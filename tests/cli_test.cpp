@@ -1,5 +1,6 @@
 // eprom-burner-cli as a process: its command line, its output and its exit status, against the
 // burner emulator built into it and against one on a pseudo-terminal of this process.
+#include "support/FileSizeLimit.h"
 #include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/TempDir.h"
@@ -348,6 +349,41 @@ TEST_F(CliTest, TheSimulatedChipsKeepWhatARunDidAndTheExitStatusTellsTheResult)
     outcome = run("burn-slow");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
+}
+
+// A burn that the simulated chip's file cannot keep (a disk that is full after two blocks here; a
+// folder that may not be written is the same to the program) fails at the block that finds the disk
+// full, and the chip holds what its file holds.
+TEST_F(CliTest, ASimulatedChipThatCannotBeStoredFailsTheBurn)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/copy.bin", ""));
+    const std::string image = RandomImage(2048, 23);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    Outcome outcome;
+    {
+        const FileSizeLimit nearlyFull(1024);
+        outcome = Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "burn-fast"});
+    }
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
+    EXPECT_NE(outcome.err.find("burner-sim: cannot write " + m_Folder.File("sim/copy.bin")),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image.substr(0, 1024));
+}
+
+// A chip file that is no regular file (a FIFO would hold the open until a writer comes) is
+// refused before anything starts.
+TEST_F(CliTest, ASimulatedChipFileThatIsNoRegularFileIsRefused)
+{
+    ASSERT_TRUE(m_Folder.MakeFolder("sim"));
+    ASSERT_EQ(mkfifo(m_Folder.File("sim/master.bin").c_str(), 0600), 0);
+    const Outcome outcome = Run({"--type", "2716", Simulate(), "blankcheck"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "eprom-burner-cli: the simulated burner cannot start: " + m_Folder.File("sim/master.bin") +
+                  " is not a regular file, not an EPROM image\n");
+    EXPECT_EQ(outcome.out, "");
 }
 
 TEST_F(CliTest, ARefusalGoesToStandardErrorAsItsMessageBox)
@@ -1105,6 +1141,34 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     outcome = Run({"--file", "-", Simulate(), "burn-fast"}, m_Folder.File("input.bin"));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "Error: The specified file must have the same size as the Eprom. (2048 Bytes)\n");
+}
+
+// A terminal as standard input gives nothing until the user types: the program says that it waits,
+// and the first termination request ends the wait and the run.
+TEST_F(CliTest, AWaitForStandardInputEndsOnTheFirstTerminationRequest)
+{
+    PseudoTerminal terminal;
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    const std::string outPath = m_Folder.File("stdout.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.SlavePath().c_str(), O_RDONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    const pid_t child = Spawn({"--type", "2716", "--file", "-", Simulate(), "burn-fast"}, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    ASSERT_GT(child, 0);
+
+    const std::string waiting = "eprom-burner-cli: reading the image from standard input…\n";
+    EXPECT_EQ(ReadUntil(errors[0], waiting), waiting);
+    kill(child, SIGTERM);
+    EXPECT_EQ(Wait(child), 2);
+    EXPECT_EQ(ReadUntil(errors[0], "never printed"), "eprom-burner-cli: interrupted; the action was ended\n");
+    close(errors[0]);
+    EXPECT_EQ(m_Folder.Read("stdout.txt"), "");
+    EXPECT_TRUE(StagingFolders().empty());
 }
 
 TEST_F(CliTest, TypeNamesAsUsersWriteThemAndAnyBitRate)

@@ -2,6 +2,9 @@
 
 #include "system/c_System.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
@@ -24,11 +27,15 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
     std::string content;
     dialogFile = source;
-    if (!ReadWholeFile(source, limit, content))
+    // A terminal gives nothing until the user types: the user is told what the program waits for.
+    if (fromInput && isatty(STDIN_FILENO))
+        std::fputs("eprom-burner-cli: reading the image from standard input…\n", stderr);
+    if (!ReadWholeFile(source, limit, m_Stop, content))
     {
         if (!fromInput)
             return true;
-        error = ProgramError("standard input cannot be read");
+        if (!m_Stop.IsSet())
+            error = ProgramError("standard input cannot be read");
         return false;
     }
     if (format == ImageFormat::Raw && content.size() > limit && !fromInput)

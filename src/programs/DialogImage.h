@@ -7,6 +7,7 @@
 #include "programs/ImageFiles.h"
 #include "programs/ImageFormats.h"
 #include "programs/StagingFolder.h"
+#include "programs/WaitStop.h"
 
 #include <cstdint>
 #include <span>
@@ -16,9 +17,13 @@
 class DialogImage
 {
 public:
+    // stop ends a wait for standard input.
+    explicit DialogImage(const WaitStop& stop) : m_Stop(stop) {}
+
     // source: the user's file, or "-" for standard input. dialogFile: the file for the dialog to
     // read, source itself when it needs no conversion. false with the text for standard error
-    // when the run ends here; a file that cannot be read is left to the dialog to refuse.
+    // when the run ends here (none when stopped); a file that cannot be read is left to the
+    // dialog to refuse.
     bool PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
                      std::string& dialogFile, std::string& error);
     // target: the user's file, or "-" for standard output.
@@ -35,6 +40,7 @@ public:
 private:
     bool Stage(std::string& dialogFile, std::string& error);
 
+    const WaitStop& m_Stop;
     StagingFolder m_Staging;
     std::vector<std::uint8_t> m_FileImage;
     std::string m_SaveTarget; // empty: the dialog saves the user's file itself

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,16 +61,42 @@ private:
     int m_Fd;
 };
 
-bool ReadAll(int fd, std::size_t limit, std::string& content)
+#ifdef _WIN32
+bool WaitUntilReadable(int, int)
+{
+    return true;
+}
+#else
+// Whether fd has bytes or its end to read before stop (a descriptor, or -1 for none) is set.
+bool WaitUntilReadable(int fd, int stop)
+{
+    if (stop < 0)
+        return true;
+    pollfd events[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (::poll(events, 2, -1) < 0)
+    {
+        // The read that follows tells what is wrong.
+        if (errno != EINTR)
+            return true;
+    }
+    return events[1].revents == 0;
+}
+#endif
+
+// false also when stop is set before all was read.
+bool ReadAll(int fd, std::size_t limit, std::string& content, int stop = -1)
 {
     char buffer[65536];
     while (content.size() <= limit)
     {
+        if (!WaitUntilReadable(fd, stop))
+            return false;
         const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
         const ssize_t count = ::read(fd, buffer, wanted);
         if (count == 0)
             return true;
-        if (count < 0 && errno == EINTR)
+        // A descriptor left non-blocking by whoever handed it over has nothing yet.
+        if (count < 0 && (errno == EINTR || (stop >= 0 && errno == EAGAIN)))
             continue;
         if (count < 0)
             return false;
@@ -118,13 +147,13 @@ void UseBinaryMode([[maybe_unused]] int fd)
 
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content)
+bool ReadWholeFile(const std::string& path, std::size_t limit, const WaitStop& stop, std::string& content)
 {
     content.clear();
     if (path == "-")
     {
         UseBinaryMode(STDIN_FILENO);
-        return ReadAll(STDIN_FILENO, limit, content);
+        return ReadAll(STDIN_FILENO, limit, content, stop.Descriptor());
     }
     Descriptor file(::open(path.c_str(), READ_FLAGS));
     struct stat status = {};

@@ -135,6 +135,7 @@ public:
     {
         std::lock_guard lock(m_RunningMutex);
         m_Interrupted = true;
+        m_WaitStop.Set();
         if (m_Running == nullptr)
             return;
         m_Ended = m_Running->IsActionRunning();
@@ -251,7 +252,8 @@ private:
             prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
         if (!prepared)
         {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            if (!error.empty())
+                std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
         if (dialogFile != m_UserFile)
@@ -328,7 +330,8 @@ private:
     HeadlessBackend& m_Backend;
     StatusPrinter m_Printer;
     SimulatedBurner m_Simulation;
-    DialogImage m_Image;
+    WaitStop m_WaitStop;
+    DialogImage m_Image{m_WaitStop};
     std::string m_UserFile; // the file edit's text before a staged image took its place
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
