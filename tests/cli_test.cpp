@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1065,6 +1066,49 @@ TEST_F(CliTest, ARawImageSmallerThanTheChipNeedsPad)
     outcome =
         Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "compare-copy"});
     EXPECT_EQ(outcome.status, 0);
+
+    // Nothing to pad is no image: it would burn as a blank chip and compare equal with one.
+    ASSERT_TRUE(m_Folder.Write("empty.bin", ""));
+    outcome = Run({"--type", "2764", "--file", m_Folder.File("empty.bin"), Simulate(), "--pad", "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("empty.bin") + ": The file is empty.\n");
+    outcome = Run({"--file", "-", Simulate(), "--pad", "compare-copy"}, m_Folder.File("empty.bin"));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: standard input: The file is empty.\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image + std::string(6144, '\xFF'));
+}
+
+// A record file far larger than any of the chip's is refused after the first bytes beyond the
+// limit: the run takes no more memory for a file of 200 MB than for one of a few lines.
+TEST_F(CliTest, AHugeRecordFileIsRefusedBeforeItIsReadWhole)
+{
+    ASSERT_TRUE(m_Folder.Write("small.hex", ":00000001FF\n"));
+    ASSERT_TRUE(m_Folder.Write("huge.hex", ""));
+    std::filesystem::resize_file(m_Folder.File("huge.hex"), 200u << 20);
+    const auto peakMemory = [this](const std::string& file)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const pid_t child =
+            Spawn({"--type", "2716", "--file", m_Folder.File(file), Simulate(), "burn-fast"}, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        return child > 0 && wait4(child, &status, 0, &usage) == child ? usage.ru_maxrss : -1;
+    };
+
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("huge.hex"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("huge.hex") +
+                               ": more than 131072 bytes, no image of an EPROM\n");
+    const long small = peakMemory("small.hex");
+    const long huge = peakMemory("huge.hex");
+    ASSERT_GT(small, 0);
+    EXPECT_LT(huge - small, 16 * 1024) << "kilobytes more for the huge file";
 }
 
 TEST_F(CliTest, QuietPrintsOnlyTheLastStatusText)

@@ -9,8 +9,9 @@ namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
 constexpr const char* STAGED_NAME = "image.bin";
-// A record file this large describes no EPROM.
-constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
+// A record file this many times the chip's size describes no EPROM of that size (a line of one data
+// byte is 15 characters long); it is refused before more of it is read.
+constexpr std::size_t MAX_RECORD_FILE_FACTOR = 64;
 
 std::string ProgramError(const std::string& text)
 {
@@ -24,7 +25,7 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     const bool fromInput = source == STANDARD_STREAM;
     const std::string name = fromInput ? "standard input" : source;
     // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
-    const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    const std::size_t limit = format == ImageFormat::Raw ? chipSize : chipSize * MAX_RECORD_FILE_FACTOR;
     std::string content;
     dialogFile = source;
     // A terminal gives nothing until the user types: the user is told what the program waits for.
@@ -43,6 +44,12 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     if (format != ImageFormat::Raw && content.size() > limit)
     {
         error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
+        return false;
+    }
+    // Padded, an empty image would burn as a blank chip and compare equal with one.
+    if (format == ImageFormat::Raw && pad && content.empty())
+    {
+        error = ProgramError(name + ": The file is empty.");
         return false;
     }
     std::string problem;
