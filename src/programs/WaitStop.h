@@ -3,7 +3,7 @@
 // first Ctrl-C or termination request: set once from any thread, seen by a wait on any other.
 
 #ifndef _WIN32
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 #endif
 
 #include <atomic>

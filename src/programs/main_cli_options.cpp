@@ -3,7 +3,7 @@
 #include "app/Resource.h"
 #include "burner/protocol/EpromTypes.h"
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,8 @@ namespace
     "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
-constexpr const char* HELP =
+// The help up to the option --format.
+constexpr const char* HELP_BEFORE_FORMAT =
     R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
@@ -58,10 +59,11 @@ Options:
                      27C32, 27C64, 27C128 and 27C256 are programmed as the 27xxx of the same size
   --file PATH        the image file to save to, compare with or burn from; "-" is standard
                      output for a save and standard input for a compare or a burn
-  --format FORMAT    raw, ihex (Intel HEX) or srec (Motorola S-record); by default from the
-                     file's extension: .hex, .ihx, .ihex are Intel HEX, .s19, .s28, .s37, .srec,
-                     .mot S-records, anything else raw. A record file's unset bytes are FF
-  --pad              accept a raw image smaller than the EPROM: the rest is FF
+)";
+
+// The options after --format, whose lines are made from the table of image formats.
+constexpr const char* HELP_AFTER_FORMAT =
+    R"(  --pad              accept a raw image smaller than the EPROM: the rest is FF
   --verify           after a burn that succeeded, compare the EPROM with the file
   --diff[=N]         after a compare that differs, list the first N differing bytes (default 16)
                      as "ADDRESS: file XX, chip YY"
@@ -99,6 +101,10 @@ constexpr std::array<CliAction, 8> ACTIONS{{
 constexpr unsigned MAX_BITRATE = 4'000'000;
 constexpr std::size_t DEFAULT_DIFF_LIMIT = 16;
 
+// The help's lines are this wide at most; an option's text starts in this column.
+constexpr std::size_t HELP_WIDTH = 97;
+constexpr std::size_t HELP_TEXT_COLUMN = 21;
+
 // Messages are joined from their parts by appending, which GCC 12's checks read correctly.
 std::string Join(std::initializer_list<std::string_view> parts)
 {
@@ -106,6 +112,56 @@ std::string Join(std::initializer_list<std::string_view> parts)
     for (std::string_view part : parts)
         text.append(part);
     return text;
+}
+
+// An option's lines in the help: the option, then its text from the text column, broken between
+// words to keep within the help's width.
+std::string OptionHelp(std::string_view option, std::string_view text)
+{
+    std::string help = Join({"  ", option});
+    help.resize(std::max(help.size() + 1, HELP_TEXT_COLUMN), ' ');
+    std::size_t lineStart = 0;
+    while (!text.empty())
+    {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (help.size() - lineStart + word.size() > HELP_WIDTH)
+        {
+            help.back() = '\n';
+            lineStart = help.size();
+            help.append(HELP_TEXT_COLUMN, ' ');
+        }
+        help.append(word).push_back(' ');
+    }
+    help.back() = '\n';
+    return help;
+}
+
+// "raw, ihex (Intel HEX) or srec (...); by default from the file's extension: .hex, .ihx are ..."
+std::string FormatOptionText()
+{
+    const std::span<const ImageFormat> formats = ImageFormats();
+    std::string names;
+    std::string extensions;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+    {
+        const ImageFormat& format = formats[index];
+        if (index > 0)
+            names.append(index + 1 == formats.size() ? " or " : ", ");
+        names.append(format.Name);
+        if (!format.Title.empty())
+            names.append(Join({" (", format.Title, ")"}));
+        if (format.Extensions.empty())
+            continue;
+        std::string listed(format.Extensions);
+        for (std::size_t blank = listed.find(' '); blank != std::string::npos;
+             blank = listed.find(' ', blank + 2))
+            listed.replace(blank, 1, ", ");
+        extensions.append(Join({listed, " ", format.FilesOfExtensions, ", "}));
+    }
+    return Join({names, "; by default from the file's extension: ", extensions, "anything else ",
+                 RawImageFormat().Name, ". A record file's unset bytes are FF"});
 }
 
 CliOptions Failure(std::initializer_list<std::string_view> parts)
@@ -173,8 +229,8 @@ std::string CheckValue(std::string_view option, const std::string& value)
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
         return Join(
             {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});
-    if (option == "--format" && !ImageFormatNamed(value))
-        return Join({"'", value, "' is not an image format (raw, ihex, srec)"});
+    if (option == "--format" && ImageFormatNamed(value) == nullptr)
+        return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
     return {};
 }
 
@@ -323,7 +379,9 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
 
 const char* CliHelpText()
 {
-    return HELP;
+    static const std::string help =
+        Join({HELP_BEFORE_FORMAT, OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
+    return help.c_str();
 }
 
 std::span<const CliAction> CliActions()

@@ -4,6 +4,7 @@
 //
 // Input: the arguments, separated by NULs (as they stand in argv).
 #include "burner/protocol/EpromTypes.h"
+#include "images/ImageFormats.h"
 #include "programs/main_cli_options.h"
 
 #include "FuzzInput.h"
@@ -38,7 +39,7 @@ bool IsBitrate(const std::string& value)
 
 bool IsFormat(const std::string& name)
 {
-    return name == "raw" || name == "ihex" || name == "srec";
+    return ImageFormatNamed(name) != nullptr;
 }
 
 void CheckRun(const CliOptions& options)
