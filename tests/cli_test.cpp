@@ -439,6 +439,37 @@ TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
         << changed;
 }
 
+// Settings that cannot be stored give one line on standard error; the run's result is its own.
+TEST_F(CliTest, SettingsThatCannotBeStoredAreToldOnceOnStandardError)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"ReadOnly", "[Settings]\r\nBitrate=2400\r\n", 0444, "Access is denied."},
+        {"NulByte", std::string("[Settings]\r\nBitrate=2400\r\n\0[Mine]\r\n", 35), 0644,
+         "The data is invalid."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string ini = m_Folder.File("program/EpromBurner.ini");
+        std::filesystem::remove(ini);
+        ASSERT_TRUE(m_Folder.Write("program/EpromBurner.ini", c.content));
+        ASSERT_EQ(chmod(ini.c_str(), c.mode), 0);
+        const Outcome outcome = Run({"--type", "2716", "--bitrate", "9600", Simulate(), "blankcheck"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(Lines(outcome.out).back(), "Command successfully executed.");
+        EXPECT_EQ(outcome.err,
+                  std::string("eprom-burner-cli: The settings could not be stored: ") + c.reason + "\n");
+        EXPECT_TRUE(m_Folder.Read("program/EpromBurner.ini") == c.content);
+    }
+}
+
 TEST_F(CliTest, WithoutAFolderTheSimulatedChipsLiveInTheUserCache)
 {
     const Outcome outcome =

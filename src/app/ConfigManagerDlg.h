@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <span>
 
@@ -87,6 +88,12 @@ public:
     }
     // How the last action ended; valid once it has ended.
     const ActionResult& GetActionResult() const { return m_Result; }
+    // Settings that cannot be stored are told to onFailure, with the message ("The settings could
+    // not be stored: REASON"), instead of in the status line at the action's end.
+    void SetSettingsFailureHandler(std::function<void(const CString& message)> onFailure)
+    {
+        m_OnSettingsFailure = std::move(onFailure);
+    }
 
 protected:
     HICON m_hIcon;
@@ -125,6 +132,10 @@ protected:
     // written; both are empty when no save is pending.
     CString m_SaveTarget;
     CString m_SaveFile;
+    // Why the settings could not be stored for this action ("The settings could not be stored:
+    // REASON"); empty when they were.
+    CString m_SettingsFailure;
+    std::function<void(const CString&)> m_OnSettingsFailure;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
@@ -152,6 +163,8 @@ private:
 
     void RegisterSettings(const CString& documentsFolder);
     void SaveSettings();
+    void StoreSettings();
+    void ShowSettingsFailure();
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);

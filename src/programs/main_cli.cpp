@@ -116,8 +116,13 @@ public:
 
     void ShowStatus(const std::string& text) { m_Printer.Show(text); }
 
+    // Settings that could not be stored during the run: one line on standard error at its end.
+    const std::string& SettingsFailure() const { return m_SettingsFailure; }
+
     void Run(CConfigManagerDlg& dialog)
     {
+        dialog.SetSettingsFailureHandler([this](const CString& message)
+                                         { m_SettingsFailure = message.Str(); });
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
@@ -337,6 +342,7 @@ private:
     WaitStop m_WaitStop;
     DialogImage m_Image{m_WaitStop};
     std::string m_UserFile; // the file edit's text before a staged image took its place
+    std::string m_SettingsFailure;
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
@@ -434,6 +440,8 @@ int main(int argc, char** argv)
             std::fputs("eprom-burner-cli: interrupted; the action was ended\n", stderr);
     }
     SetActiveBackend(nullptr);
+    if (!session.SettingsFailure().empty())
+        std::fprintf(stderr, "eprom-burner-cli: %s\n", session.SettingsFailure().c_str());
     if (session.WriteError() != 0)
         ReportWriteError(StatusStream(options), session.WriteError());
     return session.ExitStatus();

@@ -25,11 +25,23 @@ DWORD RefusalOf(const CString& path, const CString& target)
     return ERROR_SUCCESS;
 }
 
+// The error stays the last one, so that the writer's caller can tell why.
 void ReportRefusal(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
 {
-    auto lock = system.LockMessageBuffer();
-    FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format, static_cast<const char*>(path));
-    system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    {
+        auto lock = system.LockMessageBuffer();
+        FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format,
+                   static_cast<const char*>(path));
+        system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    }
+    ::SetLastError(error);
+}
+// Removes the replacement that failed; error stays the last one.
+bool Discard(const CString& replacement, DWORD error)
+{
+    ::DeleteFileA(replacement);
+    ::SetLastError(error);
+    return false;
 }
 } // namespace
 
@@ -53,16 +65,15 @@ bool c_System::WriteTextFile(CString path, const char* text)
     DWORD count = length;
     const bool written = WriteFile(handle, text, &count) && count == length;
     const bool onDisk = written && ::FlushFileBuffers(handle);
-    const DWORD flushError = ::GetLastError();
+    const DWORD writeError = ::GetLastError();
     CloseFile(&handle);
     if (!onDisk)
     {
         // A short write is reported by WriteFile; a failed flush is reported here.
         if (written)
             ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
-                          flushError);
-        ::DeleteFileA(replacement);
-        return false;
+                          writeError);
+        return Discard(replacement, writeError);
     }
     const BOOL replaced =
         FileExists(target)
@@ -70,10 +81,10 @@ bool c_System::WriteTextFile(CString path, const char* text)
             : ::MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced)
     {
+        const DWORD replaceError = ::GetLastError();
         ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
-                      ::GetLastError());
-        ::DeleteFileA(replacement);
-        return false;
+                      replaceError);
+        return Discard(replacement, replaceError);
     }
     return true;
 }
