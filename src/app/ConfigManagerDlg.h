@@ -20,6 +20,9 @@
 #include <mutex>
 #include <span>
 
+struct DialogAction;
+struct EpromType;
+
 class CConfigManagerDlg : public CDialog
 {
 public:
@@ -74,6 +77,12 @@ public:
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
+    // A file that only this run has (an image made for the dialog from another format): read or
+    // saved in place of the file field's, which stays the file the settings keep. A change of the
+    // file field ends it.
+    void UseFileForThisRun(const CString& path) { m_FileForThisRun = path; }
+    // The type an action started now would use; null when the chosen text names none.
+    const EpromType* GetSelectedEpromType() const;
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
     void SetUnlistedBitrate(const CString& rate)
@@ -136,6 +145,8 @@ protected:
     // REASON"); empty when they were.
     CString m_SettingsFailure;
     std::function<void(const CString&)> m_OnSettingsFailure;
+    // The file of this run only; empty when the file field's is used.
+    CString m_FileForThisRun;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
@@ -157,7 +168,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool GetSelectedAction(int& action, int& compare);
+    const DialogAction* GetSelectedAction() const;
     bool GetEpromType(int& typeCode, int& size);
     bool OpenPort();
 
@@ -168,7 +179,9 @@ private:
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);
-    void WriteFrameHeader(int frameLength, int action, int typeCode);
+    void WriteFrameHeader(int frameLength, unsigned char action, int typeCode);
+    // The file the action reads or saves.
+    const CString& DataFile() const;
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool IsSaveTargetAllowed();

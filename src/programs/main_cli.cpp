@@ -2,6 +2,7 @@
 // as a user drives the window, for scripts.
 
 #include "app/ConfigManagerDlg.h"
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
 #include "images/Checksums.h"
@@ -59,26 +60,6 @@ std::string FullPath(const std::string& path)
     return error ? path : full.lexically_normal().string();
 }
 
-const char* ComboTextOfType(const std::string& name)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-            return type.ComboText;
-    }
-    return "";
-}
-
-const EpromType* TypeOfComboText(const std::string& text)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (text == type.ComboText)
-            return &type;
-    }
-    return nullptr;
-}
-
 bool SavesToStandardOutput(const CliOptions& options)
 {
     return IsSaveAction(options.Action) && options.File == STANDARD_STREAM_FILE;
@@ -126,13 +107,9 @@ public:
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
-        if (PrepareImage())
+        if (PrepareImage(dialog))
             RunActions(dialog);
         JoinWriteFailureStop();
-        // The settings keep the user's file, not the one made for the dialog.
-        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -176,7 +153,7 @@ private:
         if (m_Options.Bitrate)
             SelectBitrate(dialog, *m_Options.Bitrate);
         if (m_Options.Type)
-            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
+            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, FindEpromType(*m_Options.Type)->ComboText);
         if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
             m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
     }
@@ -210,7 +187,7 @@ private:
     // false when the action did not start or was ended from outside.
     bool RunAction(CConfigManagerDlg& dialog, std::string_view action)
     {
-        m_Backend.CheckRadio(RadioOf(action));
+        m_Backend.CheckRadio(FindDialogAction(action)->RadioId);
         if (!Start(dialog))
         {
             m_ExitStatus = EXIT_FAILED;
@@ -240,19 +217,20 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage()
+    bool PrepareImage(CConfigManagerDlg& dialog)
     {
-        const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
+        const std::string userFile = m_Backend.Text(IDC_EDIT_FILE);
+        const EpromType* type = dialog.GetSelectedEpromType();
         // Without a type the dialog refuses the action before it looks at the file.
         if (type == nullptr)
             return true;
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
-        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : userFile;
         const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
             format = ImageFormatNamed(*m_Options.Format);
-        std::string dialogFile = m_UserFile;
+        std::string dialogFile = userFile;
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
@@ -265,8 +243,9 @@ private:
                 std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        if (dialogFile != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (dialogFile != userFile)
+            dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
     }
 
@@ -302,7 +281,8 @@ private:
         if (m_Options.Simulate)
         {
             std::string error;
-            const bool eeprom = m_Backend.SelectedText(IDC_COMBO_EPROMTYPE) == ERASABLE_EPROM_TYPE;
+            const EpromType* type = dialog.GetSelectedEpromType();
+            const bool eeprom = type != nullptr && type->Erasable;
             if (!m_Simulation.Start(m_Options.SimulateFolder, eeprom, error))
             {
                 std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n",
@@ -325,23 +305,12 @@ private:
         return true;
     }
 
-    static int RadioOf(std::string_view name)
-    {
-        for (const CliAction& action : CliActions())
-        {
-            if (name == action.Name)
-                return action.RadioId;
-        }
-        return 0;
-    }
-
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
     StatusPrinter m_Printer;
     SimulatedBurner m_Simulation;
     WaitStop m_WaitStop;
     DialogImage m_Image{m_WaitStop};
-    std::string m_UserFile; // the file edit's text before a staged image took its place
     std::string m_SettingsFailure;
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
