@@ -611,6 +611,54 @@ TEST_F(CliTest, ASaveIntoAPipeWhoseReaderLeftFails)
     const std::vector<std::string> status = Lines(m_Folder.Read("stderr.txt"));
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.back(), "Error: Error writing the specified file.");
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Eprom content successfully saved to file."), 0);
+}
+
+// A save that this program writes itself (standard output, a record file) says that it succeeded
+// only once the file is written; one that cannot be written (a full device, a full disk) says that,
+// and nothing else of the save, also when quiet.
+TEST_F(CliTest, ASaveThatCannotBeWrittenNeverSaysItWasSaved)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", RandomImage(2048, 25)));
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":00000001FF\n"));
+    const std::string failed = "Error: Error writing the specified file.\n";
+    const auto saveToFullDevice = [this](const std::vector<std::string>& more)
+    {
+        std::vector<std::string> arguments{"--type", "2716", "--file", "-", Simulate(), "save-master"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const std::string errPath = m_Folder.File("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Outcome outcome;
+        outcome.status = Wait(Spawn(arguments, actions));
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.err = m_Folder.Read("stderr.txt");
+        return outcome;
+    };
+
+    Outcome outcome = saveToFullDevice({});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.err).back() + "\n", failed);
+    EXPECT_EQ(outcome.err.find("successfully saved"), std::string::npos) << outcome.err;
+    outcome = saveToFullDevice({"--quiet"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, failed);
+
+    for (const char* quiet : {"--no-debug", "--quiet"})
+    {
+        SCOPED_TRACE(quiet);
+        {
+            const FileSizeLimit nearlyFull(4096);
+            outcome = Run(
+                {"--type", "2716", "--file", m_Folder.File("image.hex"), Simulate(), quiet, "save-master"});
+        }
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, failed);
+        EXPECT_EQ(outcome.out.find("successfully saved"), std::string::npos) << outcome.out;
+        EXPECT_EQ(m_Folder.Read("image.hex"), ":00000001FF\n");
+    }
 }
 
 // A hang-up ends a save that goes through a staged image as Ctrl-C does: the old file stays, and
@@ -1018,6 +1066,48 @@ std::vector<std::string> LastLines(const std::string& text, size_t count)
                                     lines.end());
 }
 
+// A verify that is refused never ran: the file went away, or changed its size, while the burn ran.
+// The run fails with the refusal, whatever the burn ended with.
+TEST_F(CliTest, AVerifyThatIsRefusedFailsTheRun)
+{
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    const std::string image = RandomImage(2048, 24);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"Removed", [&] { std::filesystem::remove(m_Folder.File("image.bin")); },
+         "Error: The specified file does not exist."},
+        {"Grown", [&] { ASSERT_TRUE(m_Folder.Write("image.bin", image + "x")); },
+         "Error: The specified file must have the same size as the Eprom. (2048 Bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Folder.Write("image.bin", image));
+        int output = -1;
+        const pid_t child = SpawnReading({"--port", sim.PortName(), "--type", "2716", "--file",
+                                          m_Folder.File("image.bin"), "--verify", "burn-fast"},
+                                         output);
+        ASSERT_GT(child, 0);
+        const std::string printed = ReadUntil(output, "Burning data  0%");
+        ASSERT_NE(printed.find("Burning data  0%"), std::string::npos) << printed;
+        c.change();
+        const std::string rest = ReadUntil(output, "never printed");
+        EXPECT_EQ(Wait(child), 2);
+        close(output);
+        EXPECT_EQ(Lines(printed + rest).back(), "Command successfully executed.");
+        EXPECT_EQ(m_Folder.Read("stderr.txt"), std::string(c.refusal) + "\n");
+    }
+}
+
 TEST_F(CliTest, VerifyReadsBackABurnThatSucceededAndNotOneThatFailed)
 {
     const std::string image = RandomImage(8192, 11);
@@ -1138,13 +1228,17 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     EXPECT_EQ(m_Folder.Read("saved.txt").rfind(":10000000FFFF", 0), 0u);
 
     // The user's file is checked before the action as the dialog checks the file it saves.
-    for (const std::string& unfit : {m_Folder.File("missing/saved.hex"), m_Folder.File("sim")})
+    // A link that leads nowhere is not followed to make a file, as for a raw image.
+    ASSERT_EQ(symlink("missing.hex", m_Folder.File("dangling.hex").c_str()), 0);
+    for (const std::string& unfit :
+         {m_Folder.File("missing/saved.hex"), m_Folder.File("sim"), m_Folder.File("dangling.hex")})
     {
         outcome = Run({"--file", unfit, "--format", "ihex", Simulate(), "save-copy"});
         EXPECT_EQ(outcome.status, 2) << unfit;
         EXPECT_EQ(outcome.err, "Error: The specified file could not be opened.\n");
         EXPECT_EQ(outcome.out, "");
     }
+    EXPECT_FALSE(m_Folder.Exists("missing.hex"));
 
     ASSERT_TRUE(m_Folder.Write("bad.hex", ":0400100001020304E2\n:0400100001020304E3\n:00000001FF\n"));
     outcome = Run({"--file", m_Folder.File("bad.hex"), Simulate(), "burn-fast"});

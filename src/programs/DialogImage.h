@@ -32,6 +32,8 @@ public:
     // Once the dialog has saved chip: the user's format where the user wants it (nothing to do for
     // a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;
+    // Whether DeliverSave has a file to write, once a save is prepared.
+    bool DeliversSave() const { return !m_SaveTarget.empty(); }
 
     // The file's bytes as the chip's image once a read is prepared; empty when the file could not
     // be read.

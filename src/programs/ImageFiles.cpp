@@ -167,13 +167,14 @@ bool CanReplaceFile(const std::string& path)
     if (target.filename().empty())
         return false;
     struct stat status = {};
-    if (::stat(target.string().c_str(), &status) != 0)
-    {
-        // A new file needs a folder that takes it.
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        return errno == ENOENT && ::access(folder.string().c_str(), FOLDER_ACCESS) == 0;
-    }
-    return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
+    if (::stat(target.string().c_str(), &status) == 0)
+        return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
+    const bool missing = errno == ENOENT;
+    // A new file needs a folder that takes it; a link that leads nowhere is not followed to make one,
+    // as the dialog does not follow it.
+    std::error_code error;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return missing && !fs::is_symlink(path, error) && ::access(folder.string().c_str(), FOLDER_ACCESS) == 0;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)

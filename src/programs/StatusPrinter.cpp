@@ -18,6 +18,12 @@ void StatusPrinter::Show(const std::string& text)
     switch (m_Mode)
     {
     case Mode::Lines:
+        if (m_HoldLast)
+        {
+            PrintHeld();
+            m_Held = text;
+            break;
+        }
         std::fprintf(m_Stream, "%s\n", text.c_str());
         break;
     case Mode::OneLine:
@@ -49,12 +55,31 @@ void StatusPrinter::PrintLine(const std::string& line)
     Flush();
 }
 
+void StatusPrinter::HoldLastText()
+{
+    std::lock_guard lock(m_Mutex);
+    m_HoldLast = true;
+}
+
+void StatusPrinter::TakeBackLastText()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Held.reset();
+    m_Last.clear();
+}
+
 void StatusPrinter::ActionEnded()
 {
     std::lock_guard lock(m_Mutex);
+    errno = 0;
+    if (m_Mode == Mode::Lines)
+    {
+        PrintHeld();
+        Flush();
+        return;
+    }
     if (m_Mode != Mode::OneLine)
         return;
-    errno = 0;
     ClearLine();
     if (!m_Last.empty())
         std::fprintf(m_Stream, "%s\n", m_Last.c_str());
@@ -71,6 +96,13 @@ void StatusPrinter::RunEnded()
     std::fprintf(m_Stream, "%s\n", m_Last.c_str());
     m_Last.clear();
     Flush();
+}
+
+void StatusPrinter::PrintHeld()
+{
+    if (m_Held)
+        std::fprintf(m_Stream, "%s\n", m_Held->c_str());
+    m_Held.reset();
 }
 
 void StatusPrinter::ClearLine()

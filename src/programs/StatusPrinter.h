@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class StatusPrinter
@@ -28,7 +29,12 @@ public:
     void Show(const std::string& text);
     // A line that is no status text (a checksum, a differing byte): printed at once in every mode.
     void PrintLine(const std::string& line);
-    // An action has ended: on a terminal its last text stays on the line.
+    // From now on a text waits until the next one comes or the action ends, so that the action's
+    // last text can still be taken back: a save that the program itself has yet to write.
+    void HoldLastText();
+    // The action's last text, not printed yet, reports what did not happen after all.
+    void TakeBackLastText();
+    // An action has ended: on a terminal its last text stays on the line; a held text is printed.
     void ActionEnded();
     // The run has ended: when quiet, its last text is printed now.
     void RunEnded();
@@ -37,6 +43,7 @@ public:
     int WriteError() const;
 
 private:
+    void PrintHeld();
     void ClearLine();
     void Flush();
 
@@ -45,6 +52,8 @@ private:
     const std::function<void()> m_OnWriteFailure;
     mutable std::mutex m_Mutex;
     std::string m_Last; // not yet printed
+    bool m_HoldLast = false;
+    std::optional<std::string> m_Held; // one line not yet printed, while texts are held
     bool m_LineOpen = false;
     int m_WriteError = 0;
 };

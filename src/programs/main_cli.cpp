@@ -176,9 +176,12 @@ private:
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
         {
+            m_Printer.ActionEnded();
             last = VERIFY_ACTION;
             done = RunAction(dialog, last);
         }
+        done = done && DeliverSave(dialog, last);
+        m_Printer.ActionEnded();
         m_Printer.RunEnded();
         if (done)
             ReportResult(dialog, last);
@@ -200,7 +203,6 @@ private:
         }
         // An action ended from outside never counts as done, whatever it had reached.
         m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(dialog.GetActionResult().Outcome);
-        m_Printer.ActionEnded();
         return !m_Ended;
     }
 
@@ -243,14 +245,33 @@ private:
                 std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
+        // The dialog's text that the save succeeded waits until this program has written it.
+        if (m_Image.DeliversSave())
+            m_Printer.HoldLastText();
         // The settings keep the user's file, not the one made for the dialog.
         if (dialogFile != userFile)
             dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
     }
 
-    // After the last action (action) ended: the saved image where the user wants it, the
-    // differing bytes and the checksum of what was read.
+    // After a save (the last action) succeeded: the image where the user wants it, when the dialog
+    // saved it for this program to write. false, with the action's text taken back, when it cannot
+    // be written.
+    bool DeliverSave(CConfigManagerDlg& dialog, std::string_view action)
+    {
+        if (!IsSaveAction(action) || dialog.GetActionResult().Outcome != ActionOutcome::Succeeded)
+            return true;
+        std::string error;
+        if (m_Image.DeliverSave(dialog.GetEpromData(), error))
+            return true;
+        m_Printer.TakeBackLastText();
+        std::fprintf(stderr, "%s\n", error.c_str());
+        m_ExitStatus = EXIT_FAILED;
+        return false;
+    }
+
+    // After the last action (action) ended, and a save was written: the differing bytes and the
+    // checksum of what was read.
     void ReportResult(CConfigManagerDlg& dialog, std::string_view action)
     {
         const ActionOutcome outcome = dialog.GetActionResult().Outcome;
@@ -259,13 +280,6 @@ private:
         if (!saved && !compared)
             return;
         const std::span<const BYTE> chip = dialog.GetEpromData();
-        std::string error;
-        if (saved && !m_Image.DeliverSave(chip, error))
-        {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            m_ExitStatus = EXIT_FAILED;
-            return;
-        }
         if (compared && m_Options.DiffLimit)
         {
             for (const std::string& line : DifferenceLines(m_Image.FileImage(), chip, *m_Options.DiffLimit))
