@@ -571,10 +571,10 @@ bool CConfigManagerDlg::EndAction()
     if (ended)
         ShowSettingsFailure();
     ::EnableWindow(m_hBtnStart, TRUE);
-    {
-        std::lock_guard lock(m_IdleMutex);
-        m_ActionRunning.store(false, std::memory_order_release);
-    }
+    // Told under the lock: a waiter that finds the action ended may destroy the dialog at once, and
+    // only gets the lock once the notification is out.
+    std::lock_guard lock(m_IdleMutex);
+    m_ActionRunning.store(false, std::memory_order_release);
     m_IdleCondition.notify_all();
     return true;
 }
