@@ -265,6 +265,13 @@ void CConfigManagerDlg::OnSelchangeEpromType()
 void CConfigManagerDlg::OnChangeFile()
 {
     UpdateData(TRUE);
+    // The user's own file takes the place of the one this run was given.
+    m_FileForThisRun.Empty();
+}
+
+const CString& CConfigManagerDlg::DataFile() const
+{
+    return m_FileForThisRun.IsEmpty() ? m_File : m_FileForThisRun;
 }
 
 void CConfigManagerDlg::OnButtonAction()
@@ -290,7 +297,7 @@ void CConfigManagerDlg::OnButtonAction()
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
     const bool readsFile = action->File == FileUse::Reads;
-    if (action->File == FileUse::Writes && IsProgramsOwnFile(m_File))
+    if (action->File == FileUse::Writes && IsProgramsOwnFile(DataFile()))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
@@ -370,18 +377,18 @@ void CConfigManagerDlg::WriteFrameHeader(int frameLength, unsigned char action, 
 
 bool CConfigManagerDlg::CheckDataFile()
 {
-    if (!g_System.FileExists(m_File))
+    if (!g_System.FileExists(DataFile()))
     {
         Refuse("The specified file does not exist.", &m_EditFile);
         return false;
     }
     // A device or a FIFO has no size to compare and may block or act when it is read.
-    if ((GetFileAttributesA(m_File) & FILE_ATTRIBUTE_DEVICE) != 0)
+    if ((GetFileAttributesA(DataFile()) & FILE_ATTRIBUTE_DEVICE) != 0)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
+    if (g_System.GetFileSize(DataFile()) != static_cast<DWORD>(m_EpromSize))
     {
         m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
                          static_cast<unsigned>(m_EpromSize));
@@ -395,7 +402,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
 {
     if (read)
     {
-        m_hFile = g_System.OpenFile(m_File, true);
+        m_hFile = g_System.OpenFile(DataFile(), true);
         if (m_hFile == nullptr)
         {
             Refuse("The specified file could not be opened.", &m_EditFile);
@@ -430,12 +437,12 @@ bool CConfigManagerDlg::IsSaveTargetAllowed()
 {
     // The old file stays as it is until the new one is complete. A link stays a link: the image
     // replaces the file it leads to, and a link that leads nowhere is not followed to make one.
-    m_SaveTarget = GetReplacedFile(m_File);
+    m_SaveTarget = GetReplacedFile(DataFile());
     if (m_SaveTarget.IsEmpty() || GetFileNamePart(m_SaveTarget).IsEmpty())
         return false;
     const DWORD attributes = GetFileAttributesA(m_SaveTarget);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return m_SaveTarget == m_File;
+        return m_SaveTarget == DataFile();
     // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
     // socket.
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;

@@ -76,6 +76,10 @@ public:
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
+    // A file that only this run has (an image made for the dialog from another format): read or
+    // saved in place of the file field's, which stays the file the settings keep. A change of the
+    // file field ends it.
+    void UseFileForThisRun(const CString& path) { m_FileForThisRun = path; }
     // The type an action started now would use; null when the chosen text names none.
     const EpromType* GetSelectedEpromType() const;
     // A bit rate that the box does not list is used as one from the settings file is: no item
@@ -130,6 +134,8 @@ protected:
     // written; both are empty when no save is pending.
     CString m_SaveTarget;
     CString m_SaveFile;
+    // The file of this run only; empty when the file field's is used.
+    CString m_FileForThisRun;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
@@ -161,6 +167,8 @@ private:
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);
     void WriteFrameHeader(int frameLength, unsigned char action, int typeCode);
+    // The file the action reads or saves.
+    const CString& DataFile() const;
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool IsSaveTargetAllowed();

@@ -89,12 +89,8 @@ public:
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
         if (PrepareImage(dialog))
             RunActions(dialog);
-        // The settings keep the user's file, not the one made for the dialog.
-        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -180,19 +176,20 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage(const CConfigManagerDlg& dialog)
+    bool PrepareImage(CConfigManagerDlg& dialog)
     {
+        const std::string userFile = m_Backend.Text(IDC_EDIT_FILE);
         const EpromType* type = dialog.GetSelectedEpromType();
         // Without a type the dialog refuses the action before it looks at the file.
         if (type == nullptr)
             return true;
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
-        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : userFile;
         const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
             format = ImageFormatNamed(*m_Options.Format);
-        std::string dialogFile = m_UserFile;
+        std::string dialogFile = userFile;
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
@@ -204,8 +201,9 @@ private:
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        if (dialogFile != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (dialogFile != userFile)
+            dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
     }
 
@@ -277,7 +275,6 @@ private:
     StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
     DialogImage m_Image;
-    std::string m_UserFile; // the file edit's text before a staged image took its place
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
