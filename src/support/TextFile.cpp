@@ -1,7 +1,6 @@
 // Writing a whole text file. The text goes into a new file beside the target, which then replaces
 // the target in one step, so that a crash or a full disk never leaves a cut-off file behind.
-#include "support/Paths.h"
-#include "support/UnfinishedFile.h"
+#include "support/FileReplacement.h"
 #include "system/c_System.h"
 
 #include <cstring>
@@ -10,23 +9,8 @@ namespace
 {
 constexpr const char* REPLACEMENT_SUFFIX = ".new";
 
-// A read-only file stays as it is, and so does anything that is no regular file: a rename over a
-// device or a FIFO would put a plain file in its place. A link whose target is missing is not
-// followed to make one.
-DWORD RefusalOf(const CString& path, const CString& target)
-{
-    if (target.IsEmpty())
-        return ERROR_CANT_RESOLVE_FILENAME;
-    const DWORD attributes = ::GetFileAttributesA(target);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return target == path ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) != 0)
-        return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
-}
-
 // The error stays the last one, so that the writer's caller can tell why.
-void ReportRefusal(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
+void ReportFailure(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
 {
     {
         auto lock = system.LockMessageBuffer();
@@ -36,10 +20,12 @@ void ReportRefusal(c_System& system, const char* format, CString path, const cha
     }
     ::SetLastError(error);
 }
-// Removes the replacement that failed; error stays the last one.
-bool Discard(const CString& replacement, DWORD error)
+
+// Discards the replacement whose write failed; the error of the write stays the last one.
+bool Discard(FileReplacement& replacement)
 {
-    ::DeleteFileA(replacement);
+    const DWORD error = ::GetLastError();
+    replacement.Discard();
     ::SetLastError(error);
     return false;
 }
@@ -48,43 +34,26 @@ bool Discard(const CString& replacement, DWORD error)
 bool c_System::WriteTextFile(CString path, const char* text)
 {
     Trace(path, "WriteTextFile", TRACE_OUTPUT, m_TraceClass);
-    // A linked file stays a link: the text replaces the file the link leads to.
-    const CString target = GetReplacedFile(path);
-    const DWORD refusal = RefusalOf(path, target);
-    if (refusal != ERROR_SUCCESS)
+    FileReplacement replacement;
+    switch (replacement.Begin(path, REPLACEMENT_SUFFIX))
     {
-        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht geöffnet werden", path, "OpenFile", refusal);
+    case FileReplacement::Start::Begun:
+        break;
+    case FileReplacement::Start::Refused:
+        ReportFailure(*this, "Die Datei \"%s\" konnte nicht geöffnet werden", path, "OpenFile",
+                      ::GetLastError());
+        return false;
+    case FileReplacement::Start::NotCreated:
         return false;
     }
-    RemoveAbandonedFiles(target, REPLACEMENT_SUFFIX);
-    const CString replacement = GetUnfinishedFilePath(target, REPLACEMENT_SUFFIX);
-    HANDLE handle = CreateUnfinishedFile(replacement);
-    if (handle == nullptr)
-        return false;
+    // A short write is reported by WriteFile; the replacement is then discarded.
     const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
-    const bool written = WriteFile(handle, text, &count) && count == length;
-    const bool onDisk = written && ::FlushFileBuffers(handle);
-    const DWORD writeError = ::GetLastError();
-    CloseFile(&handle);
-    if (!onDisk)
-    {
-        // A short write is reported by WriteFile; a failed flush is reported here.
-        if (written)
-            ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
-                          writeError);
-        return Discard(replacement, writeError);
-    }
-    const BOOL replaced =
-        FileExists(target)
-            ? ::ReplaceFileA(target, replacement, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
-            : ::MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!replaced)
-    {
-        const DWORD replaceError = ::GetLastError();
-        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
-                      replaceError);
-        return Discard(replacement, replaceError);
-    }
-    return true;
+    if (!WriteFile(replacement.Handle(), text, &count) || count != length)
+        return Discard(replacement);
+    if (replacement.Commit())
+        return true;
+    ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+                  ::GetLastError());
+    return false;
 }
