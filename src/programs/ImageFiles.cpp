@@ -19,7 +19,6 @@
 
 namespace
 {
-
 #ifdef _WIN32
 // Windows' C library turns line ends around in files not opened as binary, which would change the
 // images' bytes. Windows knows no FIFOs that hold an open, and no descriptors that run on into

@@ -91,7 +91,7 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // A text that leaves no room for a run's result: a failed write of the status texts fails it.
+    // A run whose status texts could not all be written fails, whatever its action ended with.
     int ExitStatus() const { return m_Printer.WriteError() != 0 ? EXIT_FAILED : m_ExitStatus; }
     int WriteError() const { return m_Printer.WriteError(); }
 
