@@ -566,14 +566,7 @@ bool CConfigManagerDlg::CheckDataFile()
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    if (g_System.GetFileSize(DataFile()) != static_cast<DWORD>(m_EpromSize))
-    {
-        m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
-                         static_cast<unsigned>(m_EpromSize));
-        Refuse(m_Message, &m_EditFile);
-        return false;
-    }
-    return true;
+    return CheckImageSize();
 }
 
 bool CConfigManagerDlg::OpenDataFile(bool read)
@@ -586,14 +579,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
             Refuse("The specified file could not be opened.", &m_EditFile);
             return false;
         }
-        DWORD count = static_cast<DWORD>(m_EpromSize);
-        g_System.ReadFile(m_hFile, m_FileData, &count);
-        if (count < static_cast<DWORD>(m_EpromSize))
-        {
-            Refuse("Error reading the specified file.", &m_EditFile);
-            return false;
-        }
-        return true;
+        return ReadImage();
     }
     if (m_Save.Begin(DataFile(), SAVE_FILE_SUFFIX) != FileReplacement::Start::Begun)
     {

@@ -26,6 +26,7 @@
 
 struct DialogAction;
 struct EpromType;
+struct ImageFormat;
 
 class CConfigManagerDlg : public CDialog
 {
@@ -156,6 +157,7 @@ protected:
     CString m_Message;
     BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
+    DWORD m_ImageBytes = 0;
     BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
     ActionResult m_Result;
 
@@ -235,6 +237,16 @@ private:
     const CString& DataFile() const;
     bool CheckDataFile();
     bool OpenDataFile(bool read);
+    // The format of the file the action reads or saves: by its name in the window; without the
+    // window only raw images of the chip's size, which the front end makes of any other file.
+    const ImageFormat& DataFileFormat() const;
+    // A raw image must be the chip's size; in the window a smaller one is taken for the lowest
+    // addresses when the user says so (m_ImageBytes: the bytes of the file that make the image).
+    bool CheckImageSize();
+    // The image of the file open in m_hFile into m_FileData; false after a refusal.
+    bool ReadImage();
+    // The chip read into the save's new file, in the file's format.
+    bool WriteImage();
     bool CommitSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     // A question owned by the dialog, under its caption; No is the default.

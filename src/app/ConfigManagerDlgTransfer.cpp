@@ -186,10 +186,8 @@ void CConfigManagerDlg::ShowCompareResult()
 
 void CConfigManagerDlg::SaveEpromData()
 {
-    DWORD count = static_cast<DWORD>(m_EpromSize);
-    g_System.WriteFile(m_Save.Handle(), m_EpromData, &count);
     // The new file replaces the old one only when it holds the whole EPROM.
-    if (count == static_cast<DWORD>(m_EpromSize) && CommitSaveFile())
+    if (WriteImage() && CommitSaveFile())
     {
         m_Result.Outcome = ActionOutcome::Succeeded;
         ShowStatus("ReadDataCallback", SAVED_TO_FILE_TEXT);

@@ -4,6 +4,7 @@
 #include "framework/DialogTemplate.h"
 #include "framework/qt/DialogFont.h"
 #include "framework/qt/DialogUnits.h"
+#include "images/ImageFormats.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/UserFolders.h"
@@ -242,6 +243,17 @@ protected:
         return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // A click in the middle of the control, as a user clicks it.
+    static bool ClickControl(int id)
+    {
+        const DialogTemplate& layout = *FindDialogTemplate(IDD_CONFIGMANAGER_DIALOG);
+        const DialogBaseUnits base = BaseUnitsOf(DialogFont(layout));
+        const RECT control = DialogRectToPixels(layout.Find(id)->rect, base.x, base.y);
+        return Xdotool("search --name 'Dravik Eprom Burner' mousemove --window %1 " +
+                       std::to_string((control.left + control.right) / 2) + " " +
+                       std::to_string((control.top + control.bottom) / 2) + " click 1");
+    }
+
     bool DebugFileHolds(const std::string& text) const
     {
         return m_Folder.Read("EpromBurner-Debug.htm").find(text) != std::string::npos;
@@ -267,13 +279,7 @@ TEST_F(XvfbProgramTest, EnterDuringABurnEndsNothingAndTheBurnEndsWithItsResult)
     // From the file field Tab enters the radio group; six Downs check "Burn fast".
     ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
     // A click on Start, as a user starts it, then Enter and Space while the burn runs.
-    const DialogTemplate& layout = *FindDialogTemplate(IDD_CONFIGMANAGER_DIALOG);
-    const RECT start =
-        DialogRectToPixels(layout.Find(IDC_BUTTON_ACTION)->rect, BaseUnitsOf(DialogFont(layout)).x,
-                           BaseUnitsOf(DialogFont(layout)).y);
-    ASSERT_TRUE(Xdotool("search --name 'Dravik Eprom Burner' mousemove --window %1 " +
-                        std::to_string((start.left + start.right) / 2) + " " +
-                        std::to_string((start.top + start.bottom) / 2) + " click 1"));
+    ASSERT_TRUE(ClickControl(IDC_BUTTON_ACTION));
     ASSERT_TRUE(Xdotool("key --delay 50 Return space Return"));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -288,5 +294,36 @@ TEST_F(XvfbProgramTest, EnterDuringABurnEndsNothingAndTheBurnEndsWithItsResult)
     // Still there: Enter and Space ended nothing; SIGTERM ends it as always.
     m_Program.Signal(SIGTERM);
     EXPECT_EQ(m_Program.Wait(), 0) << m_Program.Output();
+}
+
+// A user's way through the window to a verified burn of an Intel HEX file: the verify box and Start
+// clicked with the mouse, the action chosen with the keyboard.
+TEST_F(XvfbProgramTest, AnIntelHexFileBurnedWithVerifyIsReadBackAndComparedEqual)
+{
+    std::vector<std::uint8_t> image(2048);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    ASSERT_TRUE(m_Folder.Write("image.hex", FileFromImage(*ImageFormatNamed("ihex"), image)));
+    ASSERT_TRUE(
+        m_Folder.Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n[Settings]\r\nEpromType=2716       "
+                                          "( 25 V )\r\nFile=" +
+                                              m_Folder.File("image.hex") + "\r\n"));
+    ASSERT_TRUE(m_Program.Start({"--simulate=" + m_Folder.File("sockets")}));
+    ASSERT_TRUE(m_Program.WaitForOutput("eprom-burner: the simulated burner answers on /dev/pts/"))
+        << m_Program.Output();
+    ASSERT_TRUE(Xdotool("search --sync --name 'Dravik Eprom Burner' windowfocus --sync"));
+    ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
+    for (const int id : {IDC_CHECK_VERIFY, IDC_BUTTON_ACTION})
+        ASSERT_TRUE(ClickControl(id)) << id;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!DebugFileHolds("c_Port::ClosePort") && std::chrono::steady_clock::now() < deadline)
+        ::usleep(100000);
+    EXPECT_TRUE(DebugFileHolds("Compare Result: Eprom and file are equal.")) << "no verify after the burn";
+    EXPECT_TRUE(m_Folder.Read("sockets/copy.bin") == std::string(image.begin(), image.end()));
+    m_Program.Signal(SIGTERM);
+    EXPECT_EQ(m_Program.Wait(), 0) << m_Program.Output();
+    EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("[Window]\r\nVerifyAfterBurn=TRUE\r\n"),
+              std::string::npos);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/ProgramFolder.h"
 #include "app/Resource.h"
 #include "framework/qt/CloseOnSignals.h"
+#include "images/ImageFormats.h"
 #include "port/c_Port.h"
 #include "programs/simulation/SimulatedBurner.h"
 #include "support/BurnerInFolder.h"
@@ -428,6 +429,135 @@ TEST_F(WindowActionTest, ARefusedStartClearsTheLastResultAndARelativePathBecomes
     EXPECT_EQ(m_Driver->Edit(IDC_EDIT_FILE)->text(), QString::fromStdString(full));
     CloseWindow();
     EXPECT_NE(m_Folder.Read("EpromBurner.ini").find("File=" + full + "\r\n"), std::string::npos);
+}
+
+// Record files as the image library reads and writes them, by the file's name.
+std::string RecordFile(const char* name, const std::string& image)
+{
+    const std::string_view bytes = image;
+    return FileFromImage(ImageFormatOfPath(name),
+                         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string ImageOfRecordFile(const char* name, const std::string& content, std::size_t chipSize)
+{
+    std::vector<std::uint8_t> image;
+    std::string error;
+    if (!ImageFromFile(ImageFormatOfPath(name), content, chipSize, false, image, error))
+        return "unreadable: " + error;
+    return std::string(image.begin(), image.end());
+}
+
+TEST_F(WindowActionTest, IntelHexAndSRecordFilesAreBurnedComparedAndSavedInTheirFormat)
+{
+    const std::string image = RandomImage(2048, 11);
+    const std::string master = RandomImage(2048, 12);
+    for (const char* name : {"image.hex", "image.s19"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_Folder.Write(name, RecordFile(name, image)));
+        ASSERT_TRUE(m_Folder.Write("copy.bin", std::string(2048, '\xFF')));
+        ASSERT_TRUE(m_Folder.Write("master.bin", master));
+        ASSERT_TRUE(m_Burner.Start());
+        OpenWindow();
+        const struct
+        {
+            int radio;
+            const char* status;
+        } steps[] = {
+            {IDC_RADIO_BURN_FAST, "Command successfully executed."},
+            {IDC_RADIO_COPY_COMPARE, "Compare Result: Eprom and file are equal."},
+            {IDC_RADIO_MASTER_SAVE, "Eprom content successfully saved to file."},
+        };
+        for (const auto& step : steps)
+        {
+            Choose(k2716, step.radio);
+            m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(m_Folder.File(name)));
+            Question replace;
+            if (step.radio == IDC_RADIO_MASTER_SAVE)
+                AnswerTheQuestion(replace, QMessageBox::Yes, m_Driver->Window(), *m_Dialog);
+            m_Driver->ClickButton(IDC_BUTTON_ACTION);
+            ASSERT_TRUE(WaitForTheEnd(step.status)) << Status().toStdString();
+        }
+        EXPECT_TRUE(m_Folder.Read("copy.bin") == image);
+        // Saved under the name of a record file, the chip is written in its format.
+        EXPECT_TRUE(ImageOfRecordFile(name, m_Folder.Read(name), 2048) == master);
+        CloseWindow();
+    }
+}
+
+TEST_F(WindowActionTest, ABadRecordIsRefusedWithTheLinesFault)
+{
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":0400000001020304F0\n:00000001FF\n"));
+    ASSERT_TRUE(m_Burner.Start());
+    OpenWindow();
+    Choose(k2716, IDC_RADIO_BURN_FAST);
+    m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(m_Folder.File("image.hex")));
+    QString message;
+    WhenMessageBoxOpens(
+        [&](QMessageBox& box)
+        {
+            message = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+    m_Driver->ClickButton(IDC_BUTTON_ACTION);
+    EXPECT_EQ(message, QString::fromStdString(m_Folder.File("image.hex")) + ": line 1: bad checksum");
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_FALSE(m_Folder.Exists("copy.bin"));
+    CloseWindow();
+}
+
+// A raw image smaller than the chip: the window asks, No the default; Yes burns it at the lowest
+// addresses with the rest FF, No refuses it as before.
+TEST_F(WindowActionTest, AShortRawImageIsBurnedAtTheLowestAddressesOnlyWhenTheUserSaysSo)
+{
+    const std::string image = RandomImage(1000, 13);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes})
+    {
+        const bool yes = answer == QMessageBox::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ASSERT_TRUE(m_Folder.Write("copy.bin", std::string(2048, '\xFF')));
+        ASSERT_TRUE(m_Burner.Start());
+        OpenWindow();
+        Choose(k2716, IDC_RADIO_BURN_FAST);
+        Question seen;
+        QString refusal;
+        AnswerTheQuestion(seen, answer, m_Driver->Window(), *m_Dialog);
+        if (!yes)
+        {
+            // The refusal follows the question.
+            QTimer::singleShot(0,
+                               [&]
+                               {
+                                   WhenMessageBoxOpens(
+                                       [&](QMessageBox& box)
+                                       {
+                                           refusal = box.text();
+                                           box.button(QMessageBox::Ok)->click();
+                                       });
+                               });
+        }
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.asked; }));
+        EXPECT_EQ(seen.text,
+                  "The file holds 1000 bytes, the EPROM 2048. Use it for the lowest addresses, the rest FF?");
+        EXPECT_TRUE(seen.yesAndNo);
+        EXPECT_TRUE(seen.noIsDefault);
+        if (yes)
+        {
+            ASSERT_TRUE(WaitForTheEnd("Command successfully executed.")) << Status().toStdString();
+            EXPECT_TRUE(m_Folder.Read("copy.bin") == image + std::string(1048, '\xFF'));
+        }
+        else
+        {
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !refusal.isEmpty(); }));
+            EXPECT_EQ(refusal, "The specified file must have the same size as the Eprom. (2048 Bytes)");
+            EXPECT_FALSE(g_Port.IsOpen());
+            EXPECT_TRUE(m_Folder.Read("copy.bin") == std::string(2048, '\xFF'));
+        }
+        CloseWindow();
+    }
 }
 
 class SlowWindowActionTest : public WindowActionTest
