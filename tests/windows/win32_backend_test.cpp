@@ -125,6 +125,34 @@ TEST_F(Win32BackendTest, AClickedRadioNotifiesAndTheGroupKeepsOneChecked)
     EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_RADIO_BLANKCHECK, BN_CLICKED}));
 }
 
+// What the window adds, on the native controls: the verify box turns its check over, the port box
+// takes a typed name and tells of it and of its list opening, and a device change reaches the
+// dialog.
+TEST_F(Win32BackendTest, TheVerifyBoxTheTypedPortAndDeviceChangesReachTheDialog)
+{
+    const HWND verify = Control(IDC_CHECK_VERIFY);
+    SendMessageW(verify, BM_CLICK, 0, 0);
+    EXPECT_EQ(m_Backend.GetCheck(verify), BST_CHECKED);
+    ASSERT_FALSE(m_Events.notifications.empty());
+    EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_CHECK_VERIFY, BN_CLICKED}));
+
+    const HWND ports = Control(IDC_COMBO_PORT);
+    m_Backend.ComboAddString(ports, "COM1");
+    const HWND edit = FindWindowExW(ports, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr) << "the port box has an edit";
+    for (const wchar_t typed : std::wstring(L"COM7"))
+        SendMessageW(edit, WM_CHAR, typed, 0);
+    EXPECT_EQ(m_Backend.GetText(ports), "COM7");
+    EXPECT_EQ(m_Backend.ComboGetCurSel(ports), CB_ERR);
+    EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_COMBO_PORT, CBN_EDITCHANGE}));
+    m_Backend.SetText(ports, "COM9");
+    EXPECT_EQ(m_Backend.GetText(ports), "COM9");
+
+    constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
+    SendMessageW(m_Events.dialog, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(m_Events.deviceChanges, 1);
+}
+
 // IsDialogMessage turns Escape into the Exit button's click (its id is IDCANCEL), as Windows does.
 TEST_F(Win32BackendTest, EscapeInTheModalLoopClicksTheCancelButton)
 {

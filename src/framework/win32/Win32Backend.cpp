@@ -1,5 +1,6 @@
 #include "framework/win32/Win32Backend.h"
 
+#include "framework/win32/AccessibleNames.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/InMemoryTemplate.h"
 #include "framework/win32/User32.h"
@@ -91,6 +92,7 @@ HWND Win32Backend::CreateDialogWindow(const DialogTemplate& layout, HWND owner, 
     const std::vector<WORD> bytes = BuildInMemoryTemplate(layout);
     auto* dialog = new Dialog;
     dialog->events = &events;
+    dialog->layout = &layout;
     const HWND window =
         CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
                                    owner, DialogProcedure, reinterpret_cast<LPARAM>(dialog));
@@ -99,6 +101,7 @@ HWND Win32Backend::CreateDialogWindow(const DialogTemplate& layout, HWND owner, 
         delete dialog;
         return nullptr;
     }
+    NameControls(window, layout);
     std::lock_guard lock(m_Mutex);
     m_Dialogs[window] = dialog;
     return window;
@@ -122,6 +125,7 @@ void Win32Backend::DestroyDialogWindow(HWND dialog)
     }
     // No events after this: the dialog procedure finds no state any more.
     SetWindowLongPtrW(dialog, DWLP_USER, 0);
+    ForgetControlNames(dialog, *state->layout);
     ::DestroyWindow(dialog);
     delete state;
 }

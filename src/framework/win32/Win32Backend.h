@@ -61,6 +61,7 @@ public:
     struct Dialog
     {
         DialogEvents* events = nullptr;
+        const DialogTemplate* layout = nullptr;
         // EndModalLoop may come from another thread: the result is published before the end.
         std::atomic<bool> ended{false};
         int result = 0;
