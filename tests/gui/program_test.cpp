@@ -243,6 +243,29 @@ protected:
         return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // The window on the simulated burner with debugging on, the type and the file of the test's
+    // folder stored, and "Burn fast" chosen from the keyboard: from the file field Tab enters the
+    // radio group, six Downs check it.
+    void ChooseABurnOf(const std::string& typeItem, const std::string& file)
+    {
+        ASSERT_TRUE(m_Folder.Write("EpromBurner.ini",
+                                   "[Debug]\r\nDebugActive=TRUE\r\n[Settings]\r\nEpromType=" + typeItem +
+                                       "\r\nFile=" + m_Folder.File(file) + "\r\n"));
+        ASSERT_TRUE(m_Program.Start({"--simulate=" + m_Folder.File("sockets")}));
+        ASSERT_TRUE(m_Program.WaitForOutput("eprom-burner: the simulated burner answers on /dev/pts/"))
+            << m_Program.Output();
+        ASSERT_TRUE(Xdotool("search --sync --name 'Dravik Eprom Burner' windowfocus --sync"));
+        ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
+    }
+
+    // The action's end closes the port (within a minute).
+    void WaitForThePortToClose() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!DebugFileHolds("c_Port::ClosePort") && std::chrono::steady_clock::now() < deadline)
+            ::usleep(100000);
+    }
+
     // A click in the middle of the control, as a user clicks it.
     static bool ClickControl(int id)
     {
@@ -268,24 +291,12 @@ TEST_F(XvfbProgramTest, EnterDuringABurnEndsNothingAndTheBurnEndsWithItsResult)
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>(i * 7);
     ASSERT_TRUE(m_Folder.Write("image.bin", image));
-    ASSERT_TRUE(
-        m_Folder.Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n[Settings]\r\nEpromType=27256     "
-                                          "( 12 V )\r\nFile=" +
-                                              m_Folder.File("image.bin") + "\r\n"));
-    ASSERT_TRUE(m_Program.Start({"--simulate=" + m_Folder.File("sockets")}));
-    ASSERT_TRUE(m_Program.WaitForOutput("eprom-burner: the simulated burner answers on /dev/pts/"))
-        << m_Program.Output();
-    ASSERT_TRUE(Xdotool("search --sync --name 'Dravik Eprom Burner' windowfocus --sync"));
-    // From the file field Tab enters the radio group; six Downs check "Burn fast".
-    ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
+    ChooseABurnOf("27256     ( 12 V )", "image.bin");
     // A click on Start, as a user starts it, then Enter and Space while the burn runs.
     ASSERT_TRUE(ClickControl(IDC_BUTTON_ACTION));
     ASSERT_TRUE(Xdotool("key --delay 50 Return space Return"));
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // The action's end closes the port.
-    while (!DebugFileHolds("c_Port::ClosePort") && std::chrono::steady_clock::now() < deadline)
-        ::usleep(100000);
+    WaitForThePortToClose();
     EXPECT_TRUE(DebugFileHolds("Burning data  98%")) << "the burn did not run to its end";
     EXPECT_TRUE(DebugFileHolds("c_Port::ClosePort")) << m_Program.Output();
     const std::string burned = m_Folder.Read("sockets/copy.bin");
@@ -304,21 +315,11 @@ TEST_F(XvfbProgramTest, AnIntelHexFileBurnedWithVerifyIsReadBackAndComparedEqual
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<std::uint8_t>(i * 13 + 5);
     ASSERT_TRUE(m_Folder.Write("image.hex", FileFromImage(*ImageFormatNamed("ihex"), image)));
-    ASSERT_TRUE(
-        m_Folder.Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n[Settings]\r\nEpromType=2716       "
-                                          "( 25 V )\r\nFile=" +
-                                              m_Folder.File("image.hex") + "\r\n"));
-    ASSERT_TRUE(m_Program.Start({"--simulate=" + m_Folder.File("sockets")}));
-    ASSERT_TRUE(m_Program.WaitForOutput("eprom-burner: the simulated burner answers on /dev/pts/"))
-        << m_Program.Output();
-    ASSERT_TRUE(Xdotool("search --sync --name 'Dravik Eprom Burner' windowfocus --sync"));
-    ASSERT_TRUE(Xdotool("key --delay 50 Tab Down Down Down Down Down Down"));
+    ChooseABurnOf("2716       ( 25 V )", "image.hex");
     for (const int id : {IDC_CHECK_VERIFY, IDC_BUTTON_ACTION})
         ASSERT_TRUE(ClickControl(id)) << id;
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!DebugFileHolds("c_Port::ClosePort") && std::chrono::steady_clock::now() < deadline)
-        ::usleep(100000);
+    WaitForThePortToClose();
     EXPECT_TRUE(DebugFileHolds("Compare Result: Eprom and file are equal.")) << "no verify after the burn";
     EXPECT_TRUE(m_Folder.Read("sockets/copy.bin") == std::string(image.begin(), image.end()));
     m_Program.Signal(SIGTERM);

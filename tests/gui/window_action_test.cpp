@@ -129,6 +129,21 @@ protected:
     }
     std::string DataFile() const { return m_Folder.File("image.bin"); }
 
+    // The message box that Start shows, answered with OK.
+    QString StartAndReadTheMessage()
+    {
+        QString text;
+        WhenMessageBoxOpens(
+            [&](QMessageBox& box)
+            {
+                text = box.text();
+                box.button(QMessageBox::Ok)->click();
+            });
+        m_Driver->ClickButton(IDC_BUTTON_ACTION);
+        ProcessEventsUntil([&] { return !text.isEmpty(); });
+        return text;
+    }
+
     TempDir m_Folder{"eprom-window"};
     ListedPorts m_Ports;
     std::vector<std::string> m_OtherPorts;
@@ -493,15 +508,8 @@ TEST_F(WindowActionTest, ABadRecordIsRefusedWithTheLinesFault)
     OpenWindow();
     Choose(k2716, IDC_RADIO_BURN_FAST);
     m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(m_Folder.File("image.hex")));
-    QString message;
-    WhenMessageBoxOpens(
-        [&](QMessageBox& box)
-        {
-            message = box.text();
-            box.button(QMessageBox::Ok)->click();
-        });
-    m_Driver->ClickButton(IDC_BUTTON_ACTION);
-    EXPECT_EQ(message, QString::fromStdString(m_Folder.File("image.hex")) + ": line 1: bad checksum");
+    EXPECT_EQ(StartAndReadTheMessage(),
+              QString::fromStdString(m_Folder.File("image.hex")) + ": line 1: bad checksum");
     EXPECT_FALSE(g_Port.IsOpen());
     EXPECT_FALSE(m_Folder.Exists("copy.bin"));
     CloseWindow();
@@ -769,19 +777,14 @@ protected:
         m_OtherPorts = {"ttyUSB0", "ttyS0"};
     }
 
-    // The message box that Start shows, answered with OK.
-    QString StartAndReadTheMessage()
+    // The window with the port typed into its port box and a blank check chosen.
+    void ChooseABlankcheckOn(const std::string& port)
     {
-        QString text;
-        WhenMessageBoxOpens(
-            [&](QMessageBox& box)
-            {
-                text = box.text();
-                box.button(QMessageBox::Ok)->click();
-            });
-        m_Driver->ClickButton(IDC_BUTTON_ACTION);
-        ProcessEventsUntil([&] { return !text.isEmpty(); });
-        return text;
+        ASSERT_TRUE(m_Burner.Start());
+        OpenWindow();
+        m_Driver->TypeText(IDC_COMBO_PORT, QString::fromStdString(port));
+        ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
+        m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
     }
 
     const QString m_Refused =
@@ -878,11 +881,7 @@ TEST_F(WindowPortTest, TheListFollowsTheDevicesAndKeepsTheChosenPort)
 TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
 {
     PseudoTerminal terminal;
-    ASSERT_TRUE(m_Burner.Start());
-    OpenWindow();
-    m_Driver->TypeText(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath()));
-    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
-    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    ChooseABlankcheckOn(terminal.SlavePath());
     QString text;
     {
         const UserWithoutAccess outsider(terminal.SlavePath(), "dialout");
@@ -898,11 +897,7 @@ TEST_F(WindowPortTest, ADeviceTheUserMayNotOpenNamesTheGroupToJoin)
 TEST_F(WindowPortTest, ADeviceOnlyRootMayOpenSaysSoAndABusyOneNamesItsHolder)
 {
     PseudoTerminal terminal;
-    ASSERT_TRUE(m_Burner.Start());
-    OpenWindow();
-    m_Driver->TypeText(IDC_COMBO_PORT, QString::fromStdString(terminal.SlavePath()));
-    ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_EPROMTYPE, k2716));
-    m_Driver->ClickRadioIndicator(IDC_RADIO_BLANKCHECK);
+    ChooseABlankcheckOn(terminal.SlavePath());
     const QString denied = m_Refused + "Access is denied: " + QString::fromStdString(terminal.SlavePath());
     {
         const OtherHolder minicom(terminal.SlavePath(), "minicom");
