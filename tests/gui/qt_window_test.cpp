@@ -293,10 +293,13 @@ TEST_F(QtWindowTest, EnterPressesTheDefaultButtonEvenFromTheFileFieldAndEscapeCa
 
     driver->PressKeyOn(IDC_EDIT_FILE, Qt::Key_Return);
     driver->PressKeyOn(IDC_COMBO_PORT, Qt::Key_Enter);
+    // The port box's edit, where a typed port's keys go, passes Enter on too.
+    driver->Combo(IDC_COMBO_PORT)->lineEdit()->setFocus();
+    QTest::keyClick(driver->Combo(IDC_COMBO_PORT)->lineEdit(), Qt::Key_Return);
     // On a focused push button Enter presses that one.
     driver->PressKeyOn(IDCANCEL, Qt::Key_Return);
     driver->PressKeyOn(IDC_EDIT_FILE, Qt::Key_Escape);
-    EXPECT_EQ(dialog.events, (std::vector<std::string>{"start", "start", "exit", "exit"}));
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"start", "start", "start", "exit", "exit"}));
 
     // The close box takes the cancel path as well.
     dialog.events.clear();

@@ -24,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -371,7 +372,12 @@ TEST_F(WindowActionTest, TheFileButtonOpensTheFileDialogTheActionNeedsAndTheChoi
     OpenWindow();
     QAbstractButton* button = m_Driver->Button(IDC_BUTTON_FILE);
     EXPECT_EQ(button->text(), "…");
-    EXPECT_EQ(button->accessibleName(), "Choose file");
+    // What a screen reader reads over AT-SPI.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Choose file");
+    EXPECT_EQ(button->toolTip(), "Choose file");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(m_Driver->Button(IDC_CHECK_VERIFY))->text(QAccessible::Name),
+        "Verify after burn");
     m_Driver->TypeText(IDC_EDIT_FILE, QString::fromStdString(m_Folder.File("images/old.bin")));
     const struct
     {
