@@ -47,6 +47,7 @@ void CConfigManagerDlg::ShowProgress(const char* functionName, const char* forma
     m_Result = {};
     m_Message.Format(format, static_cast<unsigned>(Progress()));
     ShowStatus(functionName, m_Message);
+    ShowBlockProgress();
 }
 
 bool CConfigManagerDlg::CheckRS232(int status)
@@ -81,7 +82,7 @@ bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
     // The text the status line shows is what the action ends with when nothing follows.
     if (code != RESULT_BURNING)
     {
-        ::SetWindowTextA(m_hStatus, m_Message);
+        SetStatusText(m_Message);
         m_Result.Outcome = OutcomeOfResult(code);
     }
     if (IsErrorResult(code))
@@ -142,12 +143,24 @@ bool CConfigManagerDlg::ReadDataCallback(int status, INT_PTR data)
         g_Parser.SendCommand(m_Command, FRAME_LENGTH_READ, 1, &m_CmdSentCallback);
         return true;
     }
+    KeepLastRead();
     if (m_Compare == 1)
         ShowCompareResult();
     else
         SaveEpromData();
     EndAction();
     return true;
+}
+
+void CConfigManagerDlg::KeepLastRead()
+{
+    const std::size_t size = static_cast<std::size_t>(m_EpromSize);
+    std::lock_guard lock(m_LastReadMutex);
+    m_LastRead.Chip.assign(m_EpromData, m_EpromData + size);
+    if (m_Compare == 1)
+        m_LastRead.File.assign(m_FileData, m_FileData + size);
+    else
+        m_LastRead.File.clear();
 }
 
 void CConfigManagerDlg::ShowCompareResult()
@@ -176,6 +189,6 @@ void CConfigManagerDlg::SaveEpromData()
         ShowStatus("ReadDataCallback", SAVED_TO_FILE_TEXT);
         return;
     }
-    ::SetWindowTextA(m_hStatus, "");
+    SetStatusText("");
     ::MessageBoxA(GetSafeHwnd(), "Error writing the specified file.", "Error", MB_OK | MB_ICONSTOP);
 }
