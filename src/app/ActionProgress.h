@@ -13,8 +13,11 @@ public:
     void Start(DWORD now);
     void BlocksDone(int done, int total, DWORD now);
 
+    int BlocksDone() const { return m_Done; }
     int Percent() const { return m_Total > 0 ? m_Done * 100 / m_Total : 0; }
     DWORD Elapsed(DWORD now) const { return now - m_Start; }
+    // At the last block done.
+    DWORD Elapsed() const { return Elapsed(m_Last); }
     bool HasEstimate() const { return m_Done >= 2 && m_Total > 0; }
     // The whole time the action takes, as the blocks so far foretell it.
     DWORD EstimatedTotal() const;

@@ -111,6 +111,11 @@ public:
     {
         m_OnSettingsFailure = std::move(onFailure);
     }
+    // Told on the scheduler thread of every block's progress, as the window shows it.
+    void SetProgressHandler(std::function<void(const ActionProgress& progress)> onProgress)
+    {
+        m_OnProgress = std::move(onProgress);
+    }
     // A front end without the file field keeps no files used last.
     void KeepNoRecentFiles() { m_KeepRecentFiles = false; }
     const std::vector<std::string>& GetRecentFiles() const { return m_RecentFiles.Files(); }
@@ -146,6 +151,7 @@ protected:
     CString m_Caption;    // the dialog's title, without an action's percentage
     CString m_StatusText; // what the status line shows
     ActionProgress m_Progress;
+    std::function<void(const ActionProgress&)> m_OnProgress;
     // The image of the last action that read the chip, set on the scheduler thread at its end.
     ChipImage m_LastRead;
     std::mutex m_LastReadMutex;

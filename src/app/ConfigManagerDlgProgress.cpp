@@ -32,6 +32,8 @@ void CConfigManagerDlg::ShowBlockProgress()
     const std::string title = std::to_string(percent) + " % – " + m_Caption.Str();
     ::SetWindowTextA(GetSafeHwnd(), title.c_str());
     SetTaskbarProgress(GetSafeHwnd(), percent);
+    if (m_OnProgress)
+        m_OnProgress(m_Progress);
 }
 
 void CConfigManagerDlg::EndProgress()
