@@ -851,9 +851,10 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "save-copy"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::string srec = m_Folder.Read("saved.s19");
-    EXPECT_EQ(srec.rfind("S1130000FFFF", 0), 0u) << srec.substr(0, 80);
+    // The header holds the file's name ("saved.s19"), the count the 128 data records.
+    EXPECT_EQ(srec.rfind("S00C000073617665642E733139D5\nS1130000FFFF", 0), 0u) << srec.substr(0, 80);
     EXPECT_NE(srec.find("\nS1130010010203"), std::string::npos);
-    EXPECT_EQ(srec.substr(srec.size() - 11), "S9030000FC\n");
+    EXPECT_EQ(srec.substr(srec.size() - 22), "S50300807C\nS9030000FC\n");
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "compare-copy"});
     EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
 

@@ -2,6 +2,8 @@
 
 #include "system/c_System.h"
 
+#include <filesystem>
+
 namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
@@ -13,15 +15,23 @@ std::string ProgramError(const std::string& text)
 {
     return "eprom-burner-cli: " + text;
 }
+
+std::string TooLarge(const std::string& name)
+{
+    return ProgramError(name + ": more than " + std::to_string(MAX_RECORD_FILE_SIZE) +
+                        " bytes, no image of an EPROM");
+}
 } // namespace
 
-bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
-                              std::string& dialogFile, std::string& error)
+bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize,
+                              const ImageLayout& layout, std::string& dialogFile, std::string& error)
 {
     const bool fromInput = source == STANDARD_STREAM;
     const std::string name = fromInput ? "standard input" : source;
-    // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
-    const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    // A raw image of the chip larger than the chip is the dialog's to refuse: one byte more tells it
+    // so. A byte lane's image is not the dialog's to see.
+    const bool raw = format == ImageFormat::Raw && layout.Lane == ByteLane::Whole;
+    const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
     std::string content;
     dialogFile = source;
     if (!ReadWholeFile(source, limit, content))
@@ -31,20 +41,20 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
         error = ProgramError("standard input cannot be read");
         return false;
     }
-    if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
+    if (raw && content.size() > limit && !fromInput)
         return true;
-    if (format != ImageFormat::Raw && content.size() > limit)
+    if (!raw && content.size() > limit)
     {
-        error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
+        error = TooLarge(name);
         return false;
     }
     std::string problem;
-    if (!ImageFromFile(format, content, chipSize, pad, m_FileImage, problem))
+    if (!ChipImageFromFile(format, content, chipSize, layout, m_FileImage, problem))
     {
         error = ProgramError(name + ": " + problem);
         return false;
     }
-    const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
+    const bool asItIs = raw && m_FileImage.size() == content.size();
     if (asItIs && !fromInput)
         return true;
     const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
@@ -56,12 +66,12 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
-                              std::string& error)
+bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::size_t chipSize,
+                              const ImageLayout& layout, std::string& dialogFile, std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
-    if (!toOutput && format == ImageFormat::Raw)
+    if (!toOutput && format == ImageFormat::Raw && layout.Lane == ByteLane::Whole)
         return true;
     // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
     if (!toOutput && !CanReplaceFile(target))
@@ -69,24 +79,62 @@ bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std
         error = "Error: The specified file could not be opened.";
         return false;
     }
-    if (!Stage(dialogFile, error))
-        return false;
     m_SaveTarget = target;
     m_SaveFormat = format;
-    return true;
+    m_SaveLayout = layout;
+    if (layout.Lane != ByteLane::Whole && !ReadLaneImage(chipSize, error))
+        return false;
+    return Stage(dialogFile, error);
 }
 
 bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const
 {
     if (m_SaveTarget.empty())
         return true;
-    // A record file is text: it replaces the user's file as the settings file is replaced, beside
-    // it under a name of this process's own and through a link, so a failed write keeps the old one.
-    const std::string content = FileFromImage(m_SaveFormat, chip);
-    if (m_SaveTarget == STANDARD_STREAM ? WriteStandardOutput(content)
-                                        : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str()))
+    std::vector<std::uint8_t> laneImage;
+    if (m_SaveLayout.Lane != ByteLane::Whole)
+    {
+        laneImage = m_LaneImage;
+        PutLane(laneImage, m_SaveLayout.Lane, chip);
+        chip = laneImage;
+    }
+    // The file replaces the user's file as the settings file is replaced, beside it under a name of
+    // this process's own and through a link, so a failed write keeps the old one.
+    const bool toOutput = m_SaveTarget == STANDARD_STREAM;
+    const std::string content =
+        FileFromImage(m_SaveFormat, chip, m_SaveLayout.Offset, toOutput ? std::string() : m_SaveTarget);
+    const bool written = toOutput ? WriteStandardOutput(content)
+                         : m_SaveFormat == ImageFormat::Raw
+                             ? g_System.WriteBinaryFile(m_SaveTarget.c_str(), content.data(),
+                                                        static_cast<DWORD>(content.size()))
+                             : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str());
+    if (written)
         return true;
     error = "Error: Error writing the specified file.";
+    return false;
+}
+
+// The other lane comes from the user's file where there is one, and is the fill byte where not.
+bool DialogImage::ReadLaneImage(std::size_t chipSize, std::string& error)
+{
+    std::error_code missing;
+    const bool exists = m_SaveTarget != STANDARD_STREAM && std::filesystem::exists(m_SaveTarget, missing);
+    std::string content;
+    if (exists && !ReadWholeFile(m_SaveTarget, MAX_RECORD_FILE_SIZE, content))
+    {
+        error = ProgramError(m_SaveTarget + ": cannot be read for the other byte lane");
+        return false;
+    }
+    if (content.size() > MAX_RECORD_FILE_SIZE)
+    {
+        error = TooLarge(m_SaveTarget);
+        return false;
+    }
+    std::string problem;
+    if (LaneImageForSave(m_SaveFormat, exists ? &content : nullptr, chipSize, m_SaveLayout, m_LaneImage,
+                         problem))
+        return true;
+    error = ProgramError(m_SaveTarget + ": " + problem);
     return false;
 }
 

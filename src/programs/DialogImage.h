@@ -1,11 +1,13 @@
 #pragma once
 // The image file as the dialog sees it. The dialog reads and saves raw images of the chip's size
-// only, with the window's checks; for any other file (a record file, a raw image to be padded,
-// standard input or output) a raw image is made for it in a folder of this run's own, and a save
-// is converted and written where the user wants it once the dialog has saved it.
+// only, with the window's checks; for any other file (a record file, a raw image to be padded, a
+// byte lane of a 16-bit image, standard input or output) a raw image is made for it in a folder of
+// this run's own, and a save is converted and written where the user wants it once the dialog has
+// saved it.
 
 #include "programs/ImageFiles.h"
 #include "programs/ImageFormats.h"
+#include "programs/ImageLayout.h"
 
 #include <cstdint>
 #include <span>
@@ -18,13 +20,14 @@ public:
     // source: the user's file, or "-" for standard input. dialogFile: the file for the dialog to
     // read, source itself when it needs no conversion. false with the text for standard error
     // when the run ends here; a file that cannot be read is left to the dialog to refuse.
-    bool PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
-                     std::string& dialogFile, std::string& error);
-    // target: the user's file, or "-" for standard output.
-    bool PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
-                     std::string& error);
-    // Once the dialog has saved chip: the user's format where the user wants it (nothing to do for
-    // a raw file that the dialog saved itself).
+    bool PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize,
+                     const ImageLayout& layout, std::string& dialogFile, std::string& error);
+    // target: the user's file, or "-" for standard output. A byte lane's save reads the other lane
+    // from the user's file here, before the chip is read.
+    bool PrepareSave(const std::string& target, ImageFormat format, std::size_t chipSize,
+                     const ImageLayout& layout, std::string& dialogFile, std::string& error);
+    // Once the dialog has saved chip: the user's format and layout where the user wants it (nothing
+    // to do for a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;
 
     // The file's bytes as the chip's image once a read is prepared; empty when the file could not
@@ -33,9 +36,12 @@ public:
 
 private:
     bool Stage(std::string& dialogFile, std::string& error);
+    bool ReadLaneImage(std::size_t chipSize, std::string& error);
 
     StagingFolder m_Staging;
     std::vector<std::uint8_t> m_FileImage;
     std::string m_SaveTarget; // empty: the dialog saves the user's file itself
     ImageFormat m_SaveFormat = ImageFormat::Raw;
+    ImageLayout m_SaveLayout;
+    std::vector<std::uint8_t> m_LaneImage; // a byte lane's save: the 16-bit image the chip goes into
 };

@@ -207,13 +207,20 @@ private:
         ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
         if (m_Options.Format)
             format = *ImageFormatNamed(*m_Options.Format);
+        const ImageLayout layout = ImageLayoutOf(m_Options);
         std::string dialogFile = m_UserFile;
         std::string error;
         bool prepared = true;
-        if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+        if (const std::string problem = LayoutProblem(format, m_ChipSize, layout); !problem.empty())
+        {
+            const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
+            error = "eprom-burner-cli: " + (standardStream ? std::string(stream) : file) + ": " + problem;
+            prepared = false;
+        }
+        else if (IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, format, m_ChipSize, layout, dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
+            prepared = m_Image.PrepareRead(file, format, m_ChipSize, layout, dialogFile, error);
         if (!prepared)
         {
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -35,8 +35,18 @@ void ReportRefusal(c_System& system, const char* format, CString path, const cha
 
 bool c_System::WriteTextFile(CString path, const char* text)
 {
-    Trace(path, "WriteTextFile", TRACE_OUTPUT, m_TraceClass);
-    // A linked file stays a link: the text replaces the file the link leads to.
+    return ReplaceWholeFile(path, text, static_cast<DWORD>(std::strlen(text)), "WriteTextFile");
+}
+
+bool c_System::WriteBinaryFile(CString path, const void* bytes, DWORD length)
+{
+    return ReplaceWholeFile(path, bytes, length, "WriteBinaryFile");
+}
+
+bool c_System::ReplaceWholeFile(CString path, const void* bytes, DWORD length, const char* functionName)
+{
+    Trace(path, functionName, TRACE_OUTPUT, m_TraceClass);
+    // A linked file stays a link: the bytes replace the file the link leads to.
     const CString target = GetReplacedFile(path);
     const DWORD refusal = RefusalOf(path, target);
     if (refusal != ERROR_SUCCESS)
@@ -49,9 +59,8 @@ bool c_System::WriteTextFile(CString path, const char* text)
     HANDLE handle = CreateUnfinishedFile(replacement);
     if (handle == nullptr)
         return false;
-    const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
-    const bool written = WriteFile(handle, text, &count) && count == length;
+    const bool written = WriteFile(handle, bytes, &count) && count == length;
     const bool onDisk = written && ::FlushFileBuffers(handle);
     const DWORD flushError = ::GetLastError();
     CloseFile(&handle);
@@ -59,7 +68,7 @@ bool c_System::WriteTextFile(CString path, const char* text)
     {
         // A short write is reported by WriteFile; a failed flush is reported here.
         if (written)
-            ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+            ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, functionName,
                           flushError);
         ::DeleteFileA(replacement);
         return false;
@@ -70,7 +79,7 @@ bool c_System::WriteTextFile(CString path, const char* text)
             : ::MoveFileExA(replacement, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!replaced)
     {
-        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+        ReportRefusal(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, functionName,
                       ::GetLastError());
         ::DeleteFileA(replacement);
         return false;

@@ -71,6 +71,8 @@ public:
     DWORD GetFileSize(CString path);
     bool FileExists(CString path);
     bool WriteTextFile(CString path, const char* text);
+    // The same replacement for bytes that may hold NULs (an image).
+    bool WriteBinaryFile(CString path, const void* bytes, DWORD length);
     bool RemoveFile(CString path);
     bool GetShellFolder(int csidl, CString* path);
 
@@ -80,6 +82,8 @@ public:
     char* MessageBuffer() { return m_MessageBuffer; }
 
 private:
+    bool ReplaceWholeFile(CString path, const void* bytes, DWORD length, const char* functionName);
+
     struct TraceTypeRow
     {
         char tag[NAME_SLOT_SIZE];
