@@ -1,10 +1,10 @@
-// The image file formats of eprom-burner-cli: Intel HEX and S-record readers and writers, the
-// choice of format by extension, raw padding, offsets, fill bytes and byte lanes, the checksums
-// and the list of differing bytes.
-#include "programs/Checksums.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
-#include "programs/ImageLayout.h"
+// The image library: its table of formats, the Intel HEX and S-record readers and writers, the
+// choice of format by extension, raw padding, offsets, fill bytes and byte lanes, the checksums and the list
+// of differing bytes.
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
+#include "images/ImageLayout.h"
 
 #include "support/RandomImage.h"
 
@@ -33,7 +33,7 @@ Bytes Chip(std::size_t size, const std::map<std::size_t, std::uint8_t>& set, std
 struct ReadCase
 {
     const char* Name;
-    ImageFormat Format;
+    const ImageFormat* Format;
     std::string Text;
     std::size_t ChipSize;
     std::map<std::size_t, std::uint8_t> Set; // the bytes other than the fill, when the file is good
@@ -51,7 +51,8 @@ TEST_P(ImageReaderTest, ReadsTheChipsImageOrRefusesWithTheLine)
     const ReadCase& c = GetParam();
     Bytes image{0x42};
     std::string error;
-    const bool read = ImageFromFile(c.Format, c.Text, {c.ChipSize, 1, c.Offset, c.Fill}, false, image, error);
+    const bool read =
+        ImageFromFile(*c.Format, c.Text, {c.ChipSize, 1, c.Offset, c.Fill}, false, image, error);
     if (c.Error == nullptr)
     {
         ASSERT_TRUE(read) << error;
@@ -63,8 +64,9 @@ TEST_P(ImageReaderTest, ReadsTheChipsImageOrRefusesWithTheLine)
     EXPECT_EQ(image, Bytes{0x42}) << "a refused file leaves the image as it was";
 }
 
-const ImageFormat HEX = ImageFormat::IntelHex;
-const ImageFormat SREC = ImageFormat::SRecord;
+const ImageFormat* const RAW = &RawImageFormat();
+const ImageFormat* const HEX = ImageFormatNamed("ihex");
+const ImageFormat* const SREC = ImageFormatNamed("srec");
 
 const ReadCase READ_CASES[] = {
     // Intel HEX
@@ -254,20 +256,20 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageReaderTest, testing::ValuesIn(READ_CASES),
 // offsets that put records across a 64 KB boundary and above it.
 TEST(ImageWriterTest, RoundTripsEveryFormatSizeAndOffset)
 {
-    for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::IntelHex, ImageFormat::SRecord})
+    for (const ImageFormat& format : ImageFormats())
     {
         for (const std::size_t size : {std::size_t{2048}, std::size_t{32768}, std::size_t{0x20000}})
         {
             for (const std::uint64_t offset : {0ull, 0xFFF8ull, 0x123456ull, 0xFFFE0000ull})
             {
-                const std::uint64_t writtenOffset = format == ImageFormat::Raw ? 0 : offset;
+                const std::uint64_t writtenOffset = &format == RAW ? 0 : offset;
                 const Bytes image = ToBytes(RandomImage(size, static_cast<unsigned>(size + offset)));
                 Bytes read;
                 std::string error;
                 ASSERT_TRUE(ImageFromFile(format, FileFromImage(format, image, writtenOffset),
                                           {size, 1, writtenOffset}, false, read, error))
                     << error;
-                EXPECT_TRUE(read == image) << static_cast<int>(format) << " " << size << " " << offset;
+                EXPECT_TRUE(read == image) << format.Name << " " << size << " " << offset;
             }
         }
     }
@@ -278,14 +280,14 @@ TEST(ImageWriterTest, WritesSixteenBytesARecordAndTheEndRecord)
     Bytes image(32, 0xFF);
     for (std::uint8_t index = 0; index < 16; ++index)
         image[index] = index;
-    EXPECT_EQ(FileFromImage(ImageFormat::IntelHex, image), ":10000000000102030405060708090A0B0C0D0E0F78\n"
-                                                           ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
-                                                           ":00000001FF\n");
-    EXPECT_EQ(FileFromImage(ImageFormat::SRecord, image), "S00600004844521B\n"
-                                                          "S1130000000102030405060708090A0B0C0D0E0F74\n"
-                                                          "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
-                                                          "S5030002FA\n"
-                                                          "S9030000FC\n");
+    EXPECT_EQ(FileFromImage(*HEX, image), ":10000000000102030405060708090A0B0C0D0E0F78\n"
+                                          ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
+                                          ":00000001FF\n");
+    EXPECT_EQ(FileFromImage(*SREC, image), "S00600004844521B\n"
+                                           "S1130000000102030405060708090A0B0C0D0E0F74\n"
+                                           "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
+                                           "S5030002FA\n"
+                                           "S9030000FC\n");
 }
 
 // An address record only where the upper address changes, and no record across it.
@@ -294,14 +296,14 @@ TEST(ImageWriterTest, IntelHexRecordsStopAt64KBBoundaries)
     Bytes image(20);
     for (std::uint8_t index = 0; index < image.size(); ++index)
         image[index] = index;
-    EXPECT_EQ(FileFromImage(ImageFormat::IntelHex, image, 0x1FFF8), ":020000040001F9\n"
-                                                                    ":08FFF8000001020304050607E5\n"
-                                                                    ":020000040002F8\n"
-                                                                    ":0C00000008090A0B0C0D0E0F1011121352\n"
-                                                                    ":00000001FF\n");
-    const std::string small = FileFromImage(ImageFormat::IntelHex, Bytes(32768, 0));
+    EXPECT_EQ(FileFromImage(*HEX, image, 0x1FFF8), ":020000040001F9\n"
+                                                   ":08FFF8000001020304050607E5\n"
+                                                   ":020000040002F8\n"
+                                                   ":0C00000008090A0B0C0D0E0F1011121352\n"
+                                                   ":00000001FF\n");
+    const std::string small = FileFromImage(*HEX, Bytes(32768, 0));
     EXPECT_EQ(small.find(":02000004"), std::string::npos);
-    const std::string large = FileFromImage(ImageFormat::IntelHex, Bytes(0x20000, 0));
+    const std::string large = FileFromImage(*HEX, Bytes(0x20000, 0));
     EXPECT_EQ(large.find(":02000004"), large.find(":020000040001F9\n"));
     EXPECT_EQ(large.find(":02000004", large.find(":02000004") + 1), std::string::npos);
 }
@@ -337,7 +339,7 @@ TEST(ImageWriterTest, SRecordFilesHaveTheirHeaderWidthCountAndTermination)
     };
     for (const SRecordFileCase& c : cases)
     {
-        const std::string file = FileFromImage(ImageFormat::SRecord, Bytes(c.Size, 0x5A), c.Offset, c.Path);
+        const std::string file = FileFromImage(*SREC, Bytes(c.Size, 0x5A), c.Offset, c.Path);
         EXPECT_EQ(file.substr(0, file.find('\n')), c.Header) << c.Path;
         const std::string ending = c.Ending;
         EXPECT_EQ(file.substr(file.size() - ending.size()), ending) << c.Path;
@@ -347,7 +349,7 @@ TEST(ImageWriterTest, SRecordFilesHaveTheirHeaderWidthCountAndTermination)
             ASSERT_EQ(records.substr(line, 2), std::string({'S', c.DataType})) << c.Path << " at " << line;
         Bytes read;
         std::string error;
-        EXPECT_TRUE(ImageFromFile(ImageFormat::SRecord, file, {c.Size, 1, c.Offset}, false, read, error))
+        EXPECT_TRUE(ImageFromFile(*SREC, file, {c.Size, 1, c.Offset}, false, read, error))
             << c.Path << ": " << error;
     }
 }
@@ -356,20 +358,20 @@ TEST(ImageFormatTest, RawIsPaddedWithTheFillByteOnlyWhenAskedAndOnlyWhenShorter)
 {
     Bytes image;
     std::string error;
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02", {4}, true, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02", {4}, true, image, error));
     EXPECT_EQ(image, (Bytes{1, 2, 0xFF, 0xFF}));
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02", {4, 1, 0, 0x00}, true, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02", {4, 1, 0, 0x00}, true, image, error));
     EXPECT_EQ(image, (Bytes{1, 2, 0, 0}));
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02", {4}, false, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02", {4}, false, image, error));
     EXPECT_EQ(image, (Bytes{1, 2}));
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02\x03", {2}, true, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02\x03", {2}, true, image, error));
     EXPECT_EQ(image, (Bytes{1, 2, 3})) << "a larger file is the dialog's to refuse";
 }
 
 struct LaneCase
 {
     const char* Name;
-    ImageFormat Format;
+    const ImageFormat* Format;
     std::string Text;
     ImageLayout Layout;
     Bytes Chip;                  // the chip's bytes of a chip of two, when the file is good
@@ -381,39 +383,26 @@ struct LaneCase
 TEST(ImageLayoutTest, ABurnTakesTheFilesEvenOrOddBytes)
 {
     const LaneCase cases[] = {
-        {"RawEven", ImageFormat::Raw, "\x01\x02\x03\x04", {0, 0xFF, ByteLane::Even}, {1, 3}},
-        {"RawOdd", ImageFormat::Raw, "\x01\x02\x03\x04", {0, 0xFF, ByteLane::Odd}, {2, 4}},
+        {"RawEven", RAW, "\x01\x02\x03\x04", {0, 0xFF, ByteLane::Even}, {1, 3}},
+        {"RawOdd", RAW, "\x01\x02\x03\x04", {0, 0xFF, ByteLane::Odd}, {2, 4}},
         {"RawTheChipsSize",
-         ImageFormat::Raw,
+         RAW,
          "\x01\x02",
          {0, 0xFF, ByteLane::Even},
          {},
          "2 bytes, where the 16-bit image of a byte lane holds twice the chip's 2 (4 bytes)"},
-        {"RawLarger",
-         ImageFormat::Raw,
-         "\x01\x02\x03\x04\x05",
-         {0, 0xFF, ByteLane::Even, true},
-         {},
-         "5 bytes, where"},
-        {"RawPaddedUpToTwice", ImageFormat::Raw, "\x01\x02\x03", {0, 0xFF, ByteLane::Odd, true}, {2, 0xFF}},
-        {"RawPaddedWithTheFill", ImageFormat::Raw, "\x01\x02\x03", {0, 0x00, ByteLane::Odd, true}, {2, 0x00}},
-        {"HexOdd",
-         ImageFormat::IntelHex,
-         ":0400000001020304F2\n:00000001FF\n",
-         {0, 0xFF, ByteLane::Odd},
-         {2, 4}},
-        {"HexGapInTheEvenLane",
-         ImageFormat::IntelHex,
-         ":01000100AA54\n:00000001FF\n",
-         {0, 0x00, ByteLane::Even},
-         {0, 0}},
+        {"RawLarger", RAW, "\x01\x02\x03\x04\x05", {0, 0xFF, ByteLane::Even, true}, {}, "5 bytes, where"},
+        {"RawPaddedUpToTwice", RAW, "\x01\x02\x03", {0, 0xFF, ByteLane::Odd, true}, {2, 0xFF}},
+        {"RawPaddedWithTheFill", RAW, "\x01\x02\x03", {0, 0x00, ByteLane::Odd, true}, {2, 0x00}},
+        {"HexOdd", HEX, ":0400000001020304F2\n:00000001FF\n", {0, 0xFF, ByteLane::Odd}, {2, 4}},
+        {"HexGapInTheEvenLane", HEX, ":01000100AA54\n:00000001FF\n", {0, 0x00, ByteLane::Even}, {0, 0}},
         {"SrecEvenAtAnOffset",
-         ImageFormat::SRecord,
+         SREC,
          "S10510000102E7\nS9030000FC\n",
          {0x1000, 0xFF, ByteLane::Even},
          {1, 0xFF}},
         {"HexBeyondTheTwoChips",
-         ImageFormat::IntelHex,
+         HEX,
          ":0400010001020304F1\n:00000001FF\n",
          {0, 0xFF, ByteLane::Even},
          {},
@@ -423,7 +412,7 @@ TEST(ImageLayoutTest, ABurnTakesTheFilesEvenOrOddBytes)
     {
         Bytes chip{0x42};
         std::string error;
-        const bool read = ChipImageFromFile(c.Format, c.Text, 2, c.Layout, chip, error);
+        const bool read = ChipImageFromFile(*c.Format, c.Text, 2, c.Layout, chip, error);
         if (c.Error == nullptr)
         {
             EXPECT_TRUE(read) << c.Name << ": " << error;
@@ -442,9 +431,9 @@ TEST(ImageLayoutTest, TwoSavesBuildThe16BitImage)
 {
     const Bytes even = ToBytes(RandomImage(2048, 21));
     const Bytes odd = ToBytes(RandomImage(2048, 22));
-    for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::IntelHex, ImageFormat::SRecord})
+    for (const ImageFormat& format : ImageFormats())
     {
-        ImageLayout layout{format == ImageFormat::Raw ? 0u : 0x40000u, 0x00, ByteLane::Even};
+        ImageLayout layout{&format == RAW ? 0u : 0x40000u, 0x00, ByteLane::Even};
         Bytes image;
         std::string error;
         ASSERT_TRUE(LaneImageForSave(format, nullptr, 2048, layout, image, error));
@@ -462,8 +451,8 @@ TEST(ImageLayoutTest, TwoSavesBuildThe16BitImage)
         ASSERT_TRUE(ImageFromFile(format, second, {4096, 1, layout.Offset}, false, read, error)) << error;
         for (std::size_t index = 0; index < 2048; ++index)
         {
-            ASSERT_EQ(read[2 * index], even[index]) << static_cast<int>(format) << " at " << index;
-            ASSERT_EQ(read[2 * index + 1], odd[index]) << static_cast<int>(format) << " at " << index;
+            ASSERT_EQ(read[2 * index], even[index]) << format.Name << " at " << index;
+            ASSERT_EQ(read[2 * index + 1], odd[index]) << format.Name << " at " << index;
         }
     }
 }
@@ -474,45 +463,40 @@ TEST(ImageLayoutTest, AnExistingFileThatIsNoPairsImageIsRefusedForASave)
     ImageLayout layout{0, 0xFF, ByteLane::Even};
     Bytes image{0x42};
     std::string error;
-    EXPECT_FALSE(LaneImageForSave(ImageFormat::Raw, &small, 2, layout, image, error));
+    EXPECT_FALSE(LaneImageForSave(*RAW, &small, 2, layout, image, error));
     EXPECT_EQ(error.rfind("3 bytes, where", 0), 0u) << error;
     EXPECT_EQ(image, Bytes{0x42});
     layout.Pad = true;
-    ASSERT_TRUE(LaneImageForSave(ImageFormat::Raw, &small, 2, layout, image, error));
+    ASSERT_TRUE(LaneImageForSave(*RAW, &small, 2, layout, image, error));
     EXPECT_EQ(image, (Bytes{0x11, 0x11, 0x11, 0xFF}));
     const std::string bad = ":0400000001020304F3\n:00000001FF\n";
-    EXPECT_FALSE(LaneImageForSave(ImageFormat::IntelHex, &bad, 2, layout, image, error));
+    EXPECT_FALSE(LaneImageForSave(*HEX, &bad, 2, layout, image, error));
     EXPECT_EQ(error, "line 1: bad checksum");
 }
 
 TEST(ImageLayoutTest, AnOffsetNeedsRecordAddressesBelow4GB)
 {
-    EXPECT_EQ(LayoutProblem(ImageFormat::Raw, 2048, {}), "");
-    EXPECT_EQ(LayoutProblem(ImageFormat::Raw, 2048, {0x1000}), "a raw image has no addresses to offset");
-    EXPECT_EQ(LayoutProblem(ImageFormat::IntelHex, 2048, {0xFFFFF800}), "");
-    EXPECT_EQ(LayoutProblem(ImageFormat::SRecord, 2048, {0xFFFFF801}),
+    EXPECT_EQ(LayoutProblem(*RAW, 2048, {}), "");
+    EXPECT_EQ(LayoutProblem(*RAW, 2048, {0x1000}), "a raw image has no addresses to offset");
+    EXPECT_EQ(LayoutProblem(*HEX, 2048, {0xFFFFF800}), "");
+    EXPECT_EQ(LayoutProblem(*SREC, 2048, {0xFFFFF801}),
               "the offset 0xFFFFF801 leaves no room below 4 GB for the image's 2048 bytes");
-    EXPECT_EQ(LayoutProblem(ImageFormat::SRecord, 2048, {0xFFFFF800, 0xFF, ByteLane::Odd}),
+    EXPECT_EQ(LayoutProblem(*SREC, 2048, {0xFFFFF800, 0xFF, ByteLane::Odd}),
               "the offset 0xFFFFF800 leaves no room below 4 GB for the image's 4096 bytes");
 }
 
 TEST(ImageFormatTest, TheExtensionChoosesTheFormat)
 {
-    const std::pair<const char*, ImageFormat> cases[] = {
-        {"rom.hex", ImageFormat::IntelHex}, {"ROM.HEX", ImageFormat::IntelHex},
-        {"a/b.ihx", ImageFormat::IntelHex}, {"rom.ihex", ImageFormat::IntelHex},
-        {"rom.s19", ImageFormat::SRecord},  {"rom.S28", ImageFormat::SRecord},
-        {"rom.s37", ImageFormat::SRecord},  {"rom.srec", ImageFormat::SRecord},
-        {"rom.mot", ImageFormat::SRecord},  {"rom.bin", ImageFormat::Raw},
-        {"hex", ImageFormat::Raw},          {".hex", ImageFormat::Raw},
-        {"rom.hex.bin", ImageFormat::Raw},  {"hex.d/rom", ImageFormat::Raw},
+    const std::pair<const char*, const ImageFormat*> cases[] = {
+        {"rom.hex", HEX},  {"ROM.HEX", HEX},  {"a/b.ihx", HEX},     {"rom.ihex", HEX},  {"rom.s19", SREC},
+        {"rom.S28", SREC}, {"rom.s37", SREC}, {"rom.srec", SREC},   {"rom.mot", SREC},  {"rom.bin", RAW},
+        {"hex", RAW},      {".hex", RAW},     {"rom.hex.bin", RAW}, {"hex.d/rom", RAW},
     };
     for (const auto& [path, format] : cases)
-        EXPECT_EQ(ImageFormatOfPath(path), format) << path;
-    EXPECT_EQ(ImageFormatNamed("ihex"), ImageFormat::IntelHex);
-    EXPECT_EQ(ImageFormatNamed("srec"), ImageFormat::SRecord);
-    EXPECT_EQ(ImageFormatNamed("raw"), ImageFormat::Raw);
-    EXPECT_FALSE(ImageFormatNamed("HEX"));
+        EXPECT_EQ(&ImageFormatOfPath(path), format) << path;
+    EXPECT_EQ(ImageFormatNamed("raw"), RAW);
+    EXPECT_EQ(ImageFormatNamed("ihex")->Name, "ihex");
+    EXPECT_EQ(ImageFormatNamed("HEX"), nullptr);
 }
 
 // The check values of the standard CRC-32 (as zlib computes it) and of the byte sum.

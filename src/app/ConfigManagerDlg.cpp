@@ -273,6 +273,8 @@ void CConfigManagerDlg::OnButtonAction()
 {
     UpdateData(TRUE);
     EndAction();
+    // A refused request fails, whatever the action before it ended with.
+    m_Result = {};
     if (m_DebugActive)
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 

@@ -7,6 +7,7 @@
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
 
+#include "app/ActionResult.h"
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
@@ -84,6 +85,8 @@ public:
     {
         return {m_EpromData, static_cast<std::size_t>(m_EpromSize)};
     }
+    // How the last action ended; valid once it has ended.
+    const ActionResult& GetActionResult() const { return m_Result; }
 
 protected:
     HICON m_hIcon;
@@ -108,6 +111,7 @@ protected:
     BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
     BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
+    ActionResult m_Result;
 
     // Receive interval, receive total and send total time-out of the port, in milliseconds.
     struct PortTimeOuts
@@ -161,6 +165,7 @@ private:
     void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     int Progress() const;
+    void ShowProgress(const char* functionName, const char* format);
     void ShowCompareResult();
     void SaveEpromData();
 };

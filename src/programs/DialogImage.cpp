@@ -23,14 +23,14 @@ std::string TooLarge(const std::string& name)
 }
 } // namespace
 
-bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize,
+bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize,
                               const ImageLayout& layout, std::string& dialogFile, std::string& error)
 {
     const bool fromInput = source == STANDARD_STREAM;
     const std::string name = fromInput ? "standard input" : source;
     // A raw image of the chip larger than the chip is the dialog's to refuse: one byte more tells it
     // so. A byte lane's image is not the dialog's to see.
-    const bool raw = format == ImageFormat::Raw && layout.Lane == ByteLane::Whole;
+    const bool raw = &format == &RawImageFormat() && layout.Lane == ByteLane::Whole;
     const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
     std::string content;
     dialogFile = source;
@@ -66,12 +66,12 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::size_t chipSize,
+bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& format, std::size_t chipSize,
                               const ImageLayout& layout, std::string& dialogFile, std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
-    if (!toOutput && format == ImageFormat::Raw && layout.Lane == ByteLane::Whole)
+    if (!toOutput && &format == &RawImageFormat() && layout.Lane == ByteLane::Whole)
         return true;
     // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
     if (!toOutput && !CanReplaceFile(target))
@@ -80,7 +80,7 @@ bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std
         return false;
     }
     m_SaveTarget = target;
-    m_SaveFormat = format;
+    m_SaveFormat = &format;
     m_SaveLayout = layout;
     if (layout.Lane != ByteLane::Whole && !ReadLaneImage(chipSize, error))
         return false;
@@ -102,9 +102,9 @@ bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& e
     // this process's own and through a link, so a failed write keeps the old one.
     const bool toOutput = m_SaveTarget == STANDARD_STREAM;
     const std::string content =
-        FileFromImage(m_SaveFormat, chip, m_SaveLayout.Offset, toOutput ? std::string() : m_SaveTarget);
+        FileFromImage(*m_SaveFormat, chip, m_SaveLayout.Offset, toOutput ? std::string() : m_SaveTarget);
     const bool written = toOutput ? WriteStandardOutput(content)
-                         : m_SaveFormat == ImageFormat::Raw
+                         : m_SaveFormat == &RawImageFormat()
                              ? g_System.WriteBinaryFile(m_SaveTarget.c_str(), content.data(),
                                                         static_cast<DWORD>(content.size()))
                              : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str());
@@ -131,7 +131,7 @@ bool DialogImage::ReadLaneImage(std::size_t chipSize, std::string& error)
         return false;
     }
     std::string problem;
-    if (LaneImageForSave(m_SaveFormat, exists ? &content : nullptr, chipSize, m_SaveLayout, m_LaneImage,
+    if (LaneImageForSave(*m_SaveFormat, exists ? &content : nullptr, chipSize, m_SaveLayout, m_LaneImage,
                          problem))
         return true;
     error = ProgramError(m_SaveTarget + ": " + problem);

@@ -5,9 +5,9 @@
 // this run's own, and a save is converted and written where the user wants it once the dialog has
 // saved it.
 
+#include "images/ImageFormats.h"
+#include "images/ImageLayout.h"
 #include "programs/ImageFiles.h"
-#include "programs/ImageFormats.h"
-#include "programs/ImageLayout.h"
 
 #include <cstdint>
 #include <span>
@@ -20,11 +20,11 @@ public:
     // source: the user's file, or "-" for standard input. dialogFile: the file for the dialog to
     // read, source itself when it needs no conversion. false with the text for standard error
     // when the run ends here; a file that cannot be read is left to the dialog to refuse.
-    bool PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize,
+    bool PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize,
                      const ImageLayout& layout, std::string& dialogFile, std::string& error);
     // target: the user's file, or "-" for standard output. A byte lane's save reads the other lane
     // from the user's file here, before the chip is read.
-    bool PrepareSave(const std::string& target, ImageFormat format, std::size_t chipSize,
+    bool PrepareSave(const std::string& target, const ImageFormat& format, std::size_t chipSize,
                      const ImageLayout& layout, std::string& dialogFile, std::string& error);
     // Once the dialog has saved chip: the user's format and layout where the user wants it (nothing
     // to do for a raw file that the dialog saved itself).
@@ -41,7 +41,7 @@ private:
     StagingFolder m_Staging;
     std::vector<std::uint8_t> m_FileImage;
     std::string m_SaveTarget; // empty: the dialog saves the user's file itself
-    ImageFormat m_SaveFormat = ImageFormat::Raw;
+    const ImageFormat* m_SaveFormat = &RawImageFormat();
     ImageLayout m_SaveLayout;
     std::vector<std::uint8_t> m_LaneImage; // a byte lane's save: the 16-bit image the chip goes into
 };

@@ -1,15 +1,14 @@
 // eprom-burner-cli: the main dialog on the headless window backend, driven from the command line
 // as a user drives the window, for scripts.
 
-#include "app/ActionOutcome.h"
 #include "app/ConfigManagerDlg.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
 #include "port/ComPortDiscovery.h"
-#include "programs/Checksums.h"
 #include "programs/DialogImage.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
 #include "programs/PortList.h"
 #include "programs/StatusPrinter.h"
 #include "programs/main_cli_interruption.h"
@@ -30,11 +29,12 @@ constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_NEGATIVE = 1;
 constexpr int EXIT_FAILED = 2;
 constexpr int EXIT_USAGE = 64;
+// What --verify runs after a burn.
+constexpr std::string_view VERIFY_ACTION = "compare-copy";
 
-// The exit status that the status line's last text stands for.
-int ExitStatusFor(const std::string& status)
+int ExitStatusFor(ActionOutcome outcome)
 {
-    switch (OutcomeOfStatus(status))
+    switch (outcome)
     {
     case ActionOutcome::Succeeded:
         return EXIT_SUCCEEDED;
@@ -153,19 +153,23 @@ private:
     {
         if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
             PrintLine(ChecksumLine(m_Image.FileImage()));
-        bool done = RunAction(dialog, RadioOfAction());
+        std::string_view last = m_Options.Action;
+        bool done = RunAction(dialog, last);
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
-            done = RunAction(dialog, IDC_RADIO_COPY_COMPARE);
+        {
+            last = VERIFY_ACTION;
+            done = RunAction(dialog, last);
+        }
         m_Printer.RunEnded();
         if (done)
-            ReportResult(dialog);
+            ReportResult(dialog, last);
     }
 
     // false when the action did not start or was ended from outside.
-    bool RunAction(CConfigManagerDlg& dialog, int radioId)
+    bool RunAction(CConfigManagerDlg& dialog, std::string_view action)
     {
-        m_Backend.CheckRadio(radioId);
+        m_Backend.CheckRadio(RadioOf(action));
         if (!Start(dialog))
         {
             m_ExitStatus = EXIT_FAILED;
@@ -176,8 +180,8 @@ private:
             std::lock_guard lock(m_RunningMutex);
             m_Running = nullptr;
         }
-        // An action ended from outside never counts as done, whatever its last status text says.
-        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        // An action ended from outside never counts as done, whatever it had reached.
+        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(dialog.GetActionResult().Outcome);
         m_Printer.ActionEnded();
         return !m_Ended;
     }
@@ -204,23 +208,23 @@ private:
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
         const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
-        ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
+        const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
-            format = *ImageFormatNamed(*m_Options.Format);
+            format = ImageFormatNamed(*m_Options.Format);
         const ImageLayout layout = ImageLayoutOf(m_Options);
         std::string dialogFile = m_UserFile;
         std::string error;
         bool prepared = true;
-        if (const std::string problem = LayoutProblem(format, m_ChipSize, layout); !problem.empty())
+        if (const std::string problem = LayoutProblem(*format, m_ChipSize, layout); !problem.empty())
         {
             const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
             error = "eprom-burner-cli: " + (standardStream ? std::string(stream) : file) + ": " + problem;
             prepared = false;
         }
         else if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, format, m_ChipSize, layout, dialogFile, error);
+            prepared = m_Image.PrepareSave(file, *format, m_ChipSize, layout, dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, format, m_ChipSize, layout, dialogFile, error);
+            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, layout, dialogFile, error);
         if (!prepared)
         {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -231,13 +235,13 @@ private:
         return true;
     }
 
-    // After the action's last text: the saved image where the user wants it, the differing bytes
-    // and the checksum of what was read.
-    void ReportResult(CConfigManagerDlg& dialog)
+    // After the last action (action) ended: the saved image where the user wants it, the
+    // differing bytes and the checksum of what was read.
+    void ReportResult(CConfigManagerDlg& dialog, std::string_view action)
     {
-        const std::string status = m_Backend.Text(IDC_STATIC_STATUS);
-        const bool saved = status == "Eprom content successfully saved to file.";
-        const bool compared = status.starts_with("Compare Result: ");
+        const ActionOutcome outcome = dialog.GetActionResult().Outcome;
+        const bool saved = IsSaveAction(action) && outcome == ActionOutcome::Succeeded;
+        const bool compared = IsCompareAction(action) && outcome != ActionOutcome::Failed;
         if (!saved && !compared)
             return;
         const std::span<const BYTE> chip = dialog.GetEpromData();
@@ -293,11 +297,11 @@ private:
         return true;
     }
 
-    int RadioOfAction() const
+    static int RadioOf(std::string_view name)
     {
         for (const CliAction& action : CliActions())
         {
-            if (m_Options.Action == action.Name)
+            if (name == action.Name)
                 return action.RadioId;
         }
         return 0;

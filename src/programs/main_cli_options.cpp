@@ -3,7 +3,7 @@
 #include "app/Resource.h"
 #include "burner/protocol/EpromTypes.h"
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,8 @@ namespace
     "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
-constexpr const char* HELP =
+// The help up to the option --format.
+constexpr const char* HELP_BEFORE_FORMAT =
     R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
@@ -58,10 +59,11 @@ Options:
                      27C32, 27C64, 27C128 and 27C256 are programmed as the 27xxx of the same size
   --file PATH        the image file to save to, compare with or burn from; "-" is standard
                      output for a save and standard input for a compare or a burn
-  --format FORMAT    raw, ihex (Intel HEX) or srec (Motorola S-record); by default from the
-                     file's extension: .hex, .ihx, .ihex are Intel HEX, .s19, .s28, .s37, .srec,
-                     .mot S-records, anything else raw. A record file's unset bytes are FF
-  --pad              accept a raw image smaller than the EPROM: the rest is FF (or --fill's byte)
+)";
+
+// The options after --format, whose lines are made from the table of image formats.
+constexpr const char* HELP_AFTER_FORMAT =
+    R"(  --pad              accept a raw image smaller than the EPROM: the rest is the --fill byte (FF)
   --offset ADDRESS   the address of the EPROM's first byte in a record file (hexadecimal after
                      0x, or decimal), for a ROM mapped above 0: subtracted from the file's
                      addresses when it is read, added when it is saved
@@ -111,6 +113,10 @@ constexpr std::uint64_t MAX_ADDRESS = 0xFFFFFFFF;
 // The options that say how the chip's bytes stand in the file.
 constexpr std::array<std::string_view, 3> LAYOUT_OPTIONS{"--offset", "--fill", "--byte-lane"};
 
+// The help's lines are this wide at most; an option's text starts in this column.
+constexpr std::size_t HELP_WIDTH = 97;
+constexpr std::size_t HELP_TEXT_COLUMN = 21;
+
 // Messages are joined from their parts by appending, which GCC 12's checks read correctly.
 std::string Join(std::initializer_list<std::string_view> parts)
 {
@@ -118,6 +124,56 @@ std::string Join(std::initializer_list<std::string_view> parts)
     for (std::string_view part : parts)
         text.append(part);
     return text;
+}
+
+// An option's lines in the help: the option, then its text from the text column, broken between
+// words to keep within the help's width.
+std::string OptionHelp(std::string_view option, std::string_view text)
+{
+    std::string help = Join({"  ", option});
+    help.resize(std::max(help.size() + 1, HELP_TEXT_COLUMN), ' ');
+    std::size_t lineStart = 0;
+    while (!text.empty())
+    {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (help.size() - lineStart + word.size() > HELP_WIDTH)
+        {
+            help.back() = '\n';
+            lineStart = help.size();
+            help.append(HELP_TEXT_COLUMN, ' ');
+        }
+        help.append(word).push_back(' ');
+    }
+    help.back() = '\n';
+    return help;
+}
+
+// "raw, ihex (Intel HEX) or srec (...); by default from the file's extension: .hex, .ihx are ..."
+std::string FormatOptionText()
+{
+    const std::span<const ImageFormat> formats = ImageFormats();
+    std::string names;
+    std::string extensions;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+    {
+        const ImageFormat& format = formats[index];
+        if (index > 0)
+            names.append(index + 1 == formats.size() ? " or " : ", ");
+        names.append(format.Name);
+        if (!format.Title.empty())
+            names.append(Join({" (", format.Title, ")"}));
+        if (format.Extensions.empty())
+            continue;
+        std::string listed(format.Extensions);
+        for (std::size_t blank = listed.find(' '); blank != std::string::npos;
+             blank = listed.find(' ', blank + 2))
+            listed.replace(blank, 1, ", ");
+        extensions.append(Join({listed, " ", format.FilesOfExtensions, ", "}));
+    }
+    return Join({names, "; by default from the file's extension: ", extensions, "anything else ",
+                 RawImageFormat().Name, ". A record file's unset bytes are FF by default"});
 }
 
 CliOptions Failure(std::initializer_list<std::string_view> parts)
@@ -236,8 +292,8 @@ std::string CheckValue(std::string_view option, const std::string& value)
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
         return Join(
             {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});
-    if (option == "--format" && !ImageFormatNamed(value))
-        return Join({"'", value, "' is not an image format (raw, ihex, srec)"});
+    if (option == "--format" && ImageFormatNamed(value) == nullptr)
+        return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
     if (option == "--offset" && !AddressValue(value))
         return Join({"'", value,
                      "' is not an address (hexadecimal after 0x, such as 0x1000, or decimal; below 4 GB)"});
@@ -427,7 +483,9 @@ const char* ByteLaneName(ByteLane lane)
 
 const char* CliHelpText()
 {
-    return HELP;
+    static const std::string help =
+        Join({HELP_BEFORE_FORMAT, OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
+    return help.c_str();
 }
 
 std::span<const CliAction> CliActions()

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of eprom-burner-cli.
 
-#include "programs/ImageLayout.h"
+#include "images/ImageLayout.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +24,7 @@ struct CliOptions
     std::optional<std::string> Bitrate;
     std::optional<std::string> Type;   // a type name: 2716, 2816, ..., 27256
     std::optional<std::string> File;   // "-": standard input or output
-    std::optional<std::string> Format; // raw, ihex or srec; none: by the file's extension
+    std::optional<std::string> Format; // an image format's name; none: by the file's extension
     std::optional<bool> Debug;
     bool Simulate = false;
     std::string SimulateFolder; // empty: the default folder

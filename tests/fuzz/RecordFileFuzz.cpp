@@ -1,7 +1,8 @@
-// Feeds arbitrary text to a record file reader (RECORD_FORMAT, one target per format) and checks
-// what it promises: a file it takes gives an image of the placement's size that the writer's file
-// reads back as the same image, at the same offset and in every address width the writer offers.
-#include "programs/ImageFormats.h"
+// Feeds arbitrary text to a record file reader (the format named RECORD_FORMAT, one target per
+// format) and checks what it promises: a file it takes gives an image of the placement's size that
+// the writer's file reads back as the same image, at the same offset and in every address width
+// the writer offers.
+#include "images/ImageFormats.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +20,7 @@ constexpr std::array<std::string_view, 3> NAMES{"rom.s19", "rom.s28", "rom.s37"}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    constexpr ImageFormat format = ImageFormat::RECORD_FORMAT;
+    static const ImageFormat& format = *ImageFormatNamed(RECORD_FORMAT);
     if (size == 0)
         return 0;
     // The first byte chooses the placement: bits 0-2 the chip (2 KB to 32 KB, or 128 KB for the

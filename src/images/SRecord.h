@@ -3,7 +3,8 @@
 // checked against the number of data records); the writer gives a header, data records of 16
 // bytes, their count and the matching termination record, as other tools write and read them.
 
-#include "programs/RecordText.h"
+#include "images/ImageFormats.h"
+#include "images/RecordText.h"
 
 #include <cstdint>
 #include <span>
@@ -18,8 +19,7 @@
 bool ReadSRecord(std::string_view text, const RecordPlacement& placement, std::vector<std::uint8_t>& image,
                  std::string& error);
 
-// The file of image from the record address offset (the last address below 4 GB): S0 with header
-// as its data, then S1, S2 or S3 records, the narrowest that hold the last address but at least
-// addressBytes wide (2 to 4), S5 (S6 above 65535 records) and S9, S8 or S7.
-std::string WriteSRecord(std::span<const std::uint8_t> image, std::uint64_t offset, std::size_t addressBytes,
-                         std::string_view header);
+// The file of image from the head's record address: S0 with the header as its data, then S1, S2
+// or S3 records, the narrowest that hold the last address but at least as wide as the head asks
+// (2 to 4 bytes), S5 (S6 above 65535 records) and S9, S8 or S7.
+std::string WriteSRecord(std::span<const std::uint8_t> image, const ImageFileHead& head);

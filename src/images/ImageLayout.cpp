@@ -1,4 +1,4 @@
-#include "programs/ImageLayout.h"
+#include "images/ImageLayout.h"
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@ std::size_t FirstIndex(ByteLane lane)
 }
 
 // The 16-bit image of content for a pair of chips of chipSize bytes.
-bool ReadLaneImage(ImageFormat format, std::string_view content, std::size_t chipSize,
+bool ReadLaneImage(const ImageFormat& format, std::string_view content, std::size_t chipSize,
                    const ImageLayout& layout, std::vector<std::uint8_t>& image, std::string& error)
 {
     const RecordPlacement placement = PlacementOf(chipSize, layout);
@@ -31,11 +31,11 @@ bool ReadLaneImage(ImageFormat format, std::string_view content, std::size_t chi
 }
 } // namespace
 
-std::string LayoutProblem(ImageFormat format, std::size_t chipSize, const ImageLayout& layout)
+std::string LayoutProblem(const ImageFormat& format, std::size_t chipSize, const ImageLayout& layout)
 {
     if (layout.Offset == 0)
         return {};
-    if (format == ImageFormat::Raw)
+    if (&format == &RawImageFormat())
         return "a raw image has no addresses to offset";
     const std::size_t size = PlacementOf(chipSize, layout).Size();
     if (layout.Offset <= ADDRESS_SPACE - size)
@@ -51,7 +51,7 @@ RecordPlacement PlacementOf(std::size_t chipSize, const ImageLayout& layout)
     return {chipSize, layout.Lane == ByteLane::Whole ? 1u : 2u, layout.Offset, layout.Fill};
 }
 
-bool ChipImageFromFile(ImageFormat format, std::string_view content, std::size_t chipSize,
+bool ChipImageFromFile(const ImageFormat& format, std::string_view content, std::size_t chipSize,
                        const ImageLayout& layout, std::vector<std::uint8_t>& chip, std::string& error)
 {
     if (layout.Lane == ByteLane::Whole)
@@ -65,7 +65,7 @@ bool ChipImageFromFile(ImageFormat format, std::string_view content, std::size_t
     return true;
 }
 
-bool LaneImageForSave(ImageFormat format, const std::string* content, std::size_t chipSize,
+bool LaneImageForSave(const ImageFormat& format, const std::string* content, std::size_t chipSize,
                       const ImageLayout& layout, std::vector<std::uint8_t>& image, std::string& error)
 {
     if (content != nullptr)

@@ -1,6 +1,6 @@
-#include "programs/IntelHex.h"
+#include "images/IntelHex.h"
 
-#include "programs/RecordText.h"
+#include "images/RecordText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -141,13 +141,13 @@ bool ReadIntelHex(std::string_view text, const RecordPlacement& placement, std::
     return read && result.Finish(ended, "type 01", image, error);
 }
 
-std::string WriteIntelHex(std::span<const std::uint8_t> image, std::uint64_t offset)
+std::string WriteIntelHex(std::span<const std::uint8_t> image, const ImageFileHead& head)
 {
     std::string text;
     std::uint64_t upper = 0;
     for (std::size_t index = 0; index < image.size();)
     {
-        const std::uint64_t address = offset + index;
+        const std::uint64_t address = head.Offset + index;
         if (address >> 16 != upper)
         {
             upper = address >> 16;

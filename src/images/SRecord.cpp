@@ -1,6 +1,6 @@
-#include "programs/SRecord.h"
+#include "images/SRecord.h"
 
-#include "programs/RecordText.h"
+#include "images/RecordText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -140,15 +140,16 @@ bool ReadSRecord(std::string_view text, const RecordPlacement& placement, std::v
     return read && result.Finish(ended || counted, "S7, S8 or S9", image, error);
 }
 
-std::string WriteSRecord(std::span<const std::uint8_t> image, std::uint64_t offset, std::size_t addressBytes,
-                         std::string_view header)
+std::string WriteSRecord(std::span<const std::uint8_t> image, const ImageFileHead& head)
 {
-    const unsigned dataType = DataRecordType(offset + image.size() - (image.empty() ? 0 : 1), addressBytes);
+    const unsigned dataType =
+        DataRecordType(head.Offset + image.size() - (image.empty() ? 0 : 1), head.AddressBytes);
     std::string text;
-    AppendRecord(text, 0, 0, std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()));
+    AppendRecord(text, 0, 0,
+                 std::span(reinterpret_cast<const std::uint8_t*>(head.Header.data()), head.Header.size()));
     std::size_t records = 0;
     for (std::size_t index = 0; index < image.size(); index += BYTES_PER_RECORD, ++records)
-        AppendRecord(text, dataType, offset + index,
+        AppendRecord(text, dataType, head.Offset + index,
                      image.subspan(index, std::min(BYTES_PER_RECORD, image.size() - index)));
     AppendRecord(text, records > 0xFFFF ? 6 : 5, records, {});
     // S1 ends with S9, S2 with S8, S3 with S7.

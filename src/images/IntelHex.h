@@ -2,7 +2,8 @@
 // Intel HEX files: the reader takes every record type (00 data, 01 end, 02 and 04 address bases,
 // 03 and 05 start addresses); the writer gives 16 data bytes a record.
 
-#include "programs/RecordText.h"
+#include "images/ImageFormats.h"
+#include "images/RecordText.h"
 
 #include <cstdint>
 #include <span>
@@ -16,6 +17,6 @@
 bool ReadIntelHex(std::string_view text, const RecordPlacement& placement, std::vector<std::uint8_t>& image,
                   std::string& error);
 
-// The file of image from the record address offset (the last address below 4 GB): an 04 record
-// only where the upper address changes (none below 64 KB), and no record across a 64 KB boundary.
-std::string WriteIntelHex(std::span<const std::uint8_t> image, std::uint64_t offset);
+// The file of image from the head's record address: an 04 record only where the upper address
+// changes (none below 64 KB), and no record across a 64 KB boundary. Intel HEX has no header.
+std::string WriteIntelHex(std::span<const std::uint8_t> image, const ImageFileHead& head);

@@ -3,7 +3,7 @@
 // fill byte for what the file leaves unset, and as one byte lane of a 16-bit image, whose even
 // bytes one 8-bit chip of a pair holds and whose odd bytes the other.
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <cstdint>
 #include <span>
@@ -28,7 +28,7 @@ struct ImageLayout
 
 // What keeps a file of format from the layout for a chip of chipSize bytes: a raw image has no
 // addresses to offset, and a record file's addresses end below 4 GB. Empty when nothing does.
-std::string LayoutProblem(ImageFormat format, std::size_t chipSize, const ImageLayout& layout);
+std::string LayoutProblem(const ImageFormat& format, std::size_t chipSize, const ImageLayout& layout);
 
 // The image that a file of the layout holds for a chip of chipSize bytes: the chip's, or twice
 // its size for a byte lane.
@@ -37,13 +37,13 @@ RecordPlacement PlacementOf(std::size_t chipSize, const ImageLayout& layout);
 // The chip's image of a file's content. Without a byte lane a raw file stays as it is (its size is
 // the dialog's to check); a byte lane's raw image must hold twice the chip's bytes (with Pad: up
 // to twice). false with a message for a file that cannot give the image.
-bool ChipImageFromFile(ImageFormat format, std::string_view content, std::size_t chipSize,
+bool ChipImageFromFile(const ImageFormat& format, std::string_view content, std::size_t chipSize,
                        const ImageLayout& layout, std::vector<std::uint8_t>& chip, std::string& error);
 
 // The 16-bit image that a byte lane's save writes the chip into: an existing file's (content, held
 // to the size of two chips as a burn holds it), or one of fill bytes where there is no file
 // (content nullptr).
-bool LaneImageForSave(ImageFormat format, const std::string* content, std::size_t chipSize,
+bool LaneImageForSave(const ImageFormat& format, const std::string* content, std::size_t chipSize,
                       const ImageLayout& layout, std::vector<std::uint8_t>& image, std::string& error);
 
 // Writes chip into its lane of a 16-bit image of twice its size.
