@@ -5,10 +5,13 @@
 #include "support/TempDir.h"
 
 #include "burner-sim/BurnerSim.h"
+#include "images/ImageFormats.h"
+#include "programs/main_cli_options.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -225,6 +228,37 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "eprom-burner-cli 1.0\n");
+}
+
+// The completion as bash runs it, with the one helper it takes from bash-completion stubbed: after
+// --type every type and CMOS name the program takes, after --format every format, in place of an
+// action every action.
+TEST_F(CliTest, TheCompletionOffersTheTypesFormatsAndActionsTheProgramTakes)
+{
+    ASSERT_TRUE(m_Folder.Write("complete.sh", R"(_init_completion() {
+    cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; split=false
+}
+source "$1"
+COMP_WORDS=(eprom-burner-cli --type ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --format ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --quiet ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+)"));
+    const std::string command =
+        "bash " + m_Folder.File("complete.sh") + " " EPROM_COMPLETION " > " + m_Folder.File("offered.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const auto words = [](const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : " ") + name;
+        return text;
+    };
+    const std::vector<std::string> offered = Lines(m_Folder.Read("offered.txt"));
+    EXPECT_EQ(offered, (std::vector<std::string>{words(CliTypeNames()), ImageFormatNames(" "),
+                                                 words(CliActionNames())}));
+    EXPECT_NE(offered.front().find(" 2732A "), std::string::npos);
+    EXPECT_NE(offered.front().find(" 27C256"), std::string::npos);
 }
 
 TEST_F(CliTest, AWrongCommandLineIsAUsageError)

@@ -41,8 +41,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 
 const EpromType& TypeNamed(const std::string& name)
 {
-    return *std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
-                         [&name](const EpromType& type) { return name == type.Name; });
+    return *FindEpromType(name);
 }
 
 class ActionTest : public testing::Test

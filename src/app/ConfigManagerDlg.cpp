@@ -1,6 +1,7 @@
 #include "app/ConfigManagerDlg.h"
 
 #include "app/ActionStopper.h"
+#include "app/DialogActions.h"
 #include "app/ProgramFolder.h"
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
@@ -37,16 +38,6 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
-
-bool IsBurn(int action)
-{
-    return action == ACTION_BURN_FAST || action == ACTION_BURN_SLOW;
-}
-
-bool UsesDataFile(int action)
-{
-    return action != ACTION_BLANKCHECK && action != ACTION_ERASE;
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
@@ -169,11 +160,18 @@ void CConfigManagerDlg::ShowSettings()
 
 void CConfigManagerDlg::ApplyEpromTypeRule(bool uncheck)
 {
-    const bool erasable = m_EpromType == ERASABLE_EPROM_TYPE;
+    // By the item's whole text: a type the list does not show is burned slowly and not erased.
+    const EpromType* shown = FindEpromTypeOfComboText(m_EpromType.Str());
+    const bool erasable = shown != nullptr && shown->Erasable;
+    const bool burnsSlow = shown == nullptr || shown->BurnsSlow;
     m_RadioErase.EnableWindow(erasable);
-    m_RadioBurnSlow.EnableWindow(!erasable);
-    if (uncheck)
-        (erasable ? m_RadioBurnSlow : m_RadioErase).SetCheck(BST_UNCHECKED);
+    m_RadioBurnSlow.EnableWindow(burnsSlow);
+    if (!uncheck)
+        return;
+    if (!erasable)
+        m_RadioErase.SetCheck(BST_UNCHECKED);
+    if (!burnsSlow)
+        m_RadioBurnSlow.SetCheck(BST_UNCHECKED);
 }
 
 void CConfigManagerDlg::OnPaint()
@@ -278,9 +276,10 @@ void CConfigManagerDlg::OnButtonAction()
     if (m_DebugActive)
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 
-    int action = 0;
-    if (!GetSelectedAction(action, m_Compare))
+    const DialogAction* action = GetSelectedAction();
+    if (action == nullptr)
         return Refuse("No action selected.");
+    m_Compare = action->Compare ? 1 : 0;
     int typeCode = 0;
     if (!GetEpromType(typeCode, m_EpromSize))
         return Refuse("No Eprom type selected.", &m_ComboEpromType);
@@ -290,18 +289,19 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse("The specified file could not be opened.", &m_EditFile);
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
-    const bool readsFile = m_Compare == 1 || IsBurn(action);
-    if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
+    const bool readsFile = action->File == FileUse::Reads;
+    if (action->File == FileUse::Writes && IsProgramsOwnFile(m_File))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
     m_Offset = 0;
-    const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
-    WriteFrameHeader(frameLength, action, typeCode);
+    const BurnerAction& burnerAction = BurnerActionOf(*action);
+    const int frameLength = static_cast<int>(burnerAction.FrameLength);
+    WriteFrameHeader(frameLength, action->Code, typeCode);
 
     if (readsFile && !CheckDataFile())
         return;
-    if (UsesDataFile(action) && !OpenDataFile(readsFile))
+    if (action->File != FileUse::None && !OpenDataFile(readsFile))
         return;
 
     const int selection = m_ComboPort.GetCurSel();
@@ -318,7 +318,8 @@ void CConfigManagerDlg::OnButtonAction()
 
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
-    if (IsBurn(action))
+    // A burn's frames carry the file's blocks.
+    if (burnerAction.SecondResult)
     {
         m_BurnPhase = 0;
         SendData();
@@ -328,53 +329,38 @@ void CConfigManagerDlg::OnButtonAction()
     g_Parser.SendCommand(m_Command, frameLength, 1, &m_CmdSentCallback);
 }
 
-bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
+const DialogAction* CConfigManagerDlg::GetSelectedAction() const
 {
-    struct Choice
+    for (const DialogAction& action : g_DialogActions)
     {
-        CButton* radio;
-        int action;
-        int compare;
-    };
-    const Choice choices[] = {
-        {&m_RadioCopySave, ACTION_READ_COPY, 0},     {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
-        {&m_RadioMasterSave, ACTION_READ_MASTER, 0}, {&m_RadioMasterCompare, ACTION_READ_MASTER, 1},
-        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},     {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
-        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},     {&m_RadioErase, ACTION_ERASE, 0},
-    };
-    for (const Choice& choice : choices)
-    {
-        if (choice.radio->GetCheck() == BST_CHECKED)
-        {
-            action = choice.action;
-            compare = choice.compare;
-            return true;
-        }
+        if (::SendMessageA(::GetDlgItem(GetSafeHwnd(), action.RadioId), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return &action;
     }
-    return false;
+    return nullptr;
+}
+
+const EpromType* CConfigManagerDlg::GetSelectedEpromType() const
+{
+    CString name = GetTextBefore(m_EpromType, "(");
+    name.TrimRight(" ");
+    return FindEpromType(name.Str());
 }
 
 bool CConfigManagerDlg::GetEpromType(int& typeCode, int& size)
 {
-    CString name = GetTextBefore(m_EpromType, "(");
-    name.TrimRight(" ");
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-        {
-            typeCode = type.TypeCode;
-            size = static_cast<int>(type.Size);
-            return true;
-        }
-    }
-    return false;
+    const EpromType* type = GetSelectedEpromType();
+    if (type == nullptr)
+        return false;
+    typeCode = type->TypeCode;
+    size = static_cast<int>(type->Size);
+    return true;
 }
 
-void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCode)
+void CConfigManagerDlg::WriteFrameHeader(int frameLength, unsigned char action, int typeCode)
 {
     m_Command[FRAME_LENGTH_HIGH] = static_cast<BYTE>(frameLength >> 8);
     m_Command[FRAME_LENGTH_LOW] = static_cast<BYTE>(frameLength & 0xFF);
-    m_Command[FRAME_ACTION] = static_cast<BYTE>(action);
+    m_Command[FRAME_ACTION] = action;
     m_Command[FRAME_TYPE_CODE] = static_cast<BYTE>(typeCode);
     m_Command[FRAME_ADDRESS_HIGH] = 0;
     m_Command[FRAME_ADDRESS_LOW] = 0;

@@ -19,6 +19,9 @@
 #include <mutex>
 #include <span>
 
+struct DialogAction;
+struct EpromType;
+
 class CConfigManagerDlg : public CDialog
 {
 public:
@@ -73,6 +76,8 @@ public:
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
+    // The type an action started now would use; null when the chosen text names none.
+    const EpromType* GetSelectedEpromType() const;
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
     void SetUnlistedBitrate(const CString& rate)
@@ -146,7 +151,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool GetSelectedAction(int& action, int& compare);
+    const DialogAction* GetSelectedAction() const;
     bool GetEpromType(int& typeCode, int& size);
     bool OpenPort();
 
@@ -155,7 +160,7 @@ private:
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);
-    void WriteFrameHeader(int frameLength, int action, int typeCode);
+    void WriteFrameHeader(int frameLength, unsigned char action, int typeCode);
     bool CheckDataFile();
     bool OpenDataFile(bool read);
     bool IsSaveTargetAllowed();

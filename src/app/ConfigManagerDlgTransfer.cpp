@@ -89,21 +89,18 @@ bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
         EndAction();
         return true;
     }
-    switch (m_Command[FRAME_ACTION])
+    // A read's block follows its result; a burn goes on with the block's second result or the
+    // next block; any other action ends with its one result.
+    const BurnerAction& action = g_BurnerActions[m_Command[FRAME_ACTION]];
+    if (action.DataBytes > 0)
     {
-    case ACTION_READ_COPY:
-    case ACTION_READ_MASTER:
         ShowProgress("CmdSentCallback", "Reading data  %u%%");
-        g_Parser.Listen(BLOCK_SIZE, &m_ReadDataCallback);
-        break;
-    case ACTION_BURN_FAST:
-    case ACTION_BURN_SLOW:
-        SendData();
-        break;
-    default:
-        EndAction();
-        break;
+        g_Parser.Listen(action.DataBytes, &m_ReadDataCallback);
     }
+    else if (action.SecondResult)
+        SendData();
+    else
+        EndAction();
     return true;
 }
 

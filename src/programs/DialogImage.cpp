@@ -73,7 +73,8 @@ bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& form
     dialogFile = target;
     if (!toOutput && &format == &RawImageFormat() && layout.Lane == ByteLane::Whole)
         return true;
-    // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
+    // The dialog checks the file it saves, which is the staged one now: whether the save may replace
+    // the user's file is asked here, before the action starts.
     if (!toOutput && !CanReplaceFile(target))
     {
         error = "Error: The specified file could not be opened.";

@@ -2,6 +2,7 @@
 // as a user drives the window, for scripts.
 
 #include "app/ConfigManagerDlg.h"
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
 #include "images/Checksums.h"
@@ -54,26 +55,6 @@ std::string FullPath(const std::string& path)
     return error ? path : full.lexically_normal().string();
 }
 
-const char* ComboTextOfType(const std::string& name)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-            return type.ComboText;
-    }
-    return "";
-}
-
-const EpromType* TypeOfComboText(const std::string& text)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (text == type.ComboText)
-            return &type;
-    }
-    return nullptr;
-}
-
 bool SavesToStandardOutput(const CliOptions& options)
 {
     return IsSaveAction(options.Action) && options.File == STANDARD_STREAM_FILE;
@@ -109,7 +90,7 @@ public:
         if (!ChoosePort(dialog))
             return;
         m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
-        if (PrepareImage())
+        if (PrepareImage(dialog))
             RunActions(dialog);
         // The settings keep the user's file, not the one made for the dialog.
         if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
@@ -135,7 +116,7 @@ private:
         if (m_Options.Bitrate)
             SelectBitrate(dialog, *m_Options.Bitrate);
         if (m_Options.Type)
-            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
+            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, FindEpromType(*m_Options.Type)->ComboText);
         if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
             m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
     }
@@ -169,7 +150,7 @@ private:
     // false when the action did not start or was ended from outside.
     bool RunAction(CConfigManagerDlg& dialog, std::string_view action)
     {
-        m_Backend.CheckRadio(RadioOf(action));
+        m_Backend.CheckRadio(FindDialogAction(action)->RadioId);
         if (!Start(dialog))
         {
             m_ExitStatus = EXIT_FAILED;
@@ -199,9 +180,9 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage()
+    bool PrepareImage(const CConfigManagerDlg& dialog)
     {
-        const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
+        const EpromType* type = dialog.GetSelectedEpromType();
         // Without a type the dialog refuses the action before it looks at the file.
         if (type == nullptr)
             return true;
@@ -274,7 +255,8 @@ private:
         if (m_Options.Simulate)
         {
             std::string error;
-            const bool eeprom = m_Backend.SelectedText(IDC_COMBO_EPROMTYPE) == ERASABLE_EPROM_TYPE;
+            const EpromType* type = dialog.GetSelectedEpromType();
+            const bool eeprom = type != nullptr && type->Erasable;
             if (!m_Simulation.Start(m_Options.SimulateFolder, eeprom, error))
             {
                 std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n",
@@ -295,16 +277,6 @@ private:
             index = dialog.m_ComboPort.AddString(port.c_str());
         m_Backend.SelectIndex(IDC_COMBO_PORT, index);
         return true;
-    }
-
-    static int RadioOf(std::string_view name)
-    {
-        for (const CliAction& action : CliActions())
-        {
-            if (name == action.Name)
-                return action.RadioId;
-        }
-        return 0;
     }
 
     const CliOptions& m_Options;

@@ -4,12 +4,14 @@
 //   eprom-burner-cli-completion TEMPLATE OUTPUT
 
 #include "images/ImageFormats.h"
+#include "programs/main_cli_options.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -18,6 +20,14 @@ void ReplaceAll(std::string& text, std::string_view marker, const std::string& w
     for (std::size_t at = text.find(marker); at != std::string::npos;
          at = text.find(marker, at + words.size()))
         text.replace(at, marker.size(), words);
+}
+
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 } // namespace
 
@@ -36,6 +46,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ReplaceAll(text, "@IMAGE_FORMATS@", ImageFormatNames(" "));
+    ReplaceAll(text, "@TYPES@", Words(CliTypeNames()));
+    ReplaceAll(text, "@ACTIONS@", Words(CliActionNames()));
     std::ofstream output(argv[2], std::ios::binary | std::ios::trunc);
     if (!(output << text) || !output.flush())
     {

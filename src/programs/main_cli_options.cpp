@@ -1,6 +1,6 @@
 #include "programs/main_cli_options.h"
 
-#include "app/Resource.h"
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 
 #include "images/ImageFormats.h"
@@ -34,34 +34,27 @@ namespace
     "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
-// The help up to the option --format.
-constexpr const char* HELP_BEFORE_FORMAT =
+// The help's parts between the lines made from the tables of actions, types and image formats.
+constexpr const char* HELP_BEFORE_ACTIONS =
     R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
 settings are saved to it as the window saves them.
 
 Actions:
-  save-master      read the EPROM in socket "Master" and save it to the file
-  compare-master   read the EPROM in socket "Master" and compare it with the file
-  save-copy        read the EPROM in socket "Copy" and save it to the file
-  compare-copy     read the EPROM in socket "Copy" and compare it with the file
-  blankcheck       check that the EPROM in socket "Copy" is empty
-  burn-slow        burn the file into the EPROM in socket "Copy", slowly (not for a 2816)
-  burn-fast        burn the file into the EPROM in socket "Copy", fast
-  erase            erase the EEPROM in socket "Copy" (a 2816 only)
+)";
 
-Options:
-)" PORT_OPTION_HELP
+constexpr const char* HELP_BEFORE_TYPE =
+    "\nOptions:\n" PORT_OPTION_HELP
     R"(  --bitrate N        the bit rate: 300, 1200, 2400 or 9600 as the window lists them, or any other
                      rate the serial port takes (115200, for example)
-  --type TYPE        2716, 2816, 2732, 2732A, 2532, 2764, 27128 or 27256, in either case; 27C16,
-                     27C32, 27C64, 27C128 and 27C256 are programmed as the 27xxx of the same size
-  --file PATH        the image file to save to, compare with or burn from; "-" is standard
+)";
+
+constexpr const char* HELP_BEFORE_FORMAT =
+    R"(  --file PATH        the image file to save to, compare with or burn from; "-" is standard
                      output for a save and standard input for a compare or a burn
 )";
 
-// The options after --format, whose lines are made from the table of image formats.
 constexpr const char* HELP_AFTER_FORMAT =
     R"(  --pad              accept a raw image smaller than the EPROM: the rest is the --fill byte (FF)
   --offset ADDRESS   the address of the EPROM's first byte in a record file (hexadecimal after
@@ -95,17 +88,6 @@ Ctrl-C ends a running action as closing the window does (a file being saved to k
 content; exit status 2); a second Ctrl-C ends the program at once.
 )";
 
-constexpr std::array<CliAction, 8> ACTIONS{{
-    {"save-master", IDC_RADIO_MASTER_SAVE},
-    {"compare-master", IDC_RADIO_MASTER_COMPARE},
-    {"save-copy", IDC_RADIO_COPY_SAVE},
-    {"compare-copy", IDC_RADIO_COPY_COMPARE},
-    {"blankcheck", IDC_RADIO_BLANKCHECK},
-    {"burn-slow", IDC_RADIO_BURN_SLOW},
-    {"burn-fast", IDC_RADIO_BURN_FAST},
-    {"erase", IDC_RADIO_ERASE},
-}};
-
 constexpr unsigned MAX_BITRATE = 4'000'000;
 constexpr std::size_t DEFAULT_DIFF_LIMIT = 16;
 constexpr std::uint64_t MAX_ADDRESS = 0xFFFFFFFF;
@@ -113,9 +95,11 @@ constexpr std::uint64_t MAX_ADDRESS = 0xFFFFFFFF;
 // The options that say how the chip's bytes stand in the file.
 constexpr std::array<std::string_view, 3> LAYOUT_OPTIONS{"--offset", "--fill", "--byte-lane"};
 
-// The help's lines are this wide at most; an option's text starts in this column.
+// The help's lines are this wide at most; an option's text starts in this column, an action's in
+// the other.
 constexpr std::size_t HELP_WIDTH = 97;
 constexpr std::size_t HELP_TEXT_COLUMN = 21;
+constexpr std::size_t HELP_ACTION_TEXT_COLUMN = 19;
 
 // Messages are joined from their parts by appending, which GCC 12's checks read correctly.
 std::string Join(std::initializer_list<std::string_view> parts)
@@ -126,12 +110,19 @@ std::string Join(std::initializer_list<std::string_view> parts)
     return text;
 }
 
+// A line of the help up to where its text starts: the option or action, indented.
+std::string HelpLineStart(std::string_view name, std::size_t textColumn)
+{
+    std::string start = Join({"  ", name});
+    start.resize(std::max(start.size() + 1, textColumn), ' ');
+    return start;
+}
+
 // An option's lines in the help: the option, then its text from the text column, broken between
 // words to keep within the help's width.
 std::string OptionHelp(std::string_view option, std::string_view text)
 {
-    std::string help = Join({"  ", option});
-    help.resize(std::max(help.size() + 1, HELP_TEXT_COLUMN), ' ');
+    std::string help = HelpLineStart(option, HELP_TEXT_COLUMN);
     std::size_t lineStart = 0;
     while (!text.empty())
     {
@@ -192,11 +183,13 @@ std::string UpperCase(std::string_view text)
     return upper;
 }
 
-const EpromType* TypeNamed(std::string_view name)
+// The CMOS name that stands for the type (27C16 for the 2716); empty when it has none.
+std::string CmosNameOf(const EpromType& type)
 {
-    const auto found = std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
-                                    [name](const EpromType& type) { return name == type.Name; });
-    return found == g_EpromTypes.end() ? nullptr : &*found;
+    const std::string_view name = type.Name;
+    const bool digitsOnly = std::all_of(name.begin(), name.end(),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return digitsOnly && name.starts_with("27") ? "27C" + std::string(name.substr(2)) : std::string();
 }
 
 // The type a user's name stands for, case ignored: a CMOS 27Cxxx is the 27xxx of its size.
@@ -204,16 +197,72 @@ const EpromType* TypeOfUserName(std::string_view name, bool& isCmosName)
 {
     const std::string upper = UpperCase(name);
     isCmosName = false;
-    if (const EpromType* type = TypeNamed(upper))
+    if (const EpromType* type = FindEpromType(upper))
         return type;
-    if (!upper.starts_with("27C"))
-        return nullptr;
-    const EpromType* type = TypeNamed("27" + upper.substr(3));
-    const bool digitsOnly =
-        type != nullptr && std::all_of(type->Name, type->Name + std::strlen(type->Name),
-                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    isCmosName = digitsOnly;
-    return digitsOnly ? type : nullptr;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (upper == CmosNameOf(type))
+        {
+            isCmosName = true;
+            return &type;
+        }
+    }
+    return nullptr;
+}
+
+// "a, b, c" and the last one after the word: "a, b or c".
+std::string ListOf(const std::vector<std::string>& items, std::string_view lastSeparator)
+{
+    std::string list;
+    for (std::size_t index = 0; index < items.size(); ++index)
+    {
+        if (index > 0)
+            list += index + 1 == items.size() ? lastSeparator : ", ";
+        list += items[index];
+    }
+    return list;
+}
+
+// One text column of a table, row by row.
+template <typename Row, std::size_t Count>
+std::vector<std::string> ColumnOf(const std::array<Row, Count>& table, const char* Row::*column)
+{
+    std::vector<std::string> texts;
+    for (const Row& row : table)
+        texts.emplace_back(row.*column);
+    return texts;
+}
+
+std::vector<std::string> TypeNames()
+{
+    return ColumnOf(g_EpromTypes, &EpromType::Name);
+}
+
+std::vector<std::string> CmosNames()
+{
+    std::vector<std::string> names;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (std::string name = CmosNameOf(type); !name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+// "2716, 2816, ... or 27256, in either case; 27C16, ... and 27C256 are programmed as ..."
+std::string TypeOptionText()
+{
+    return Join({ListOf(TypeNames(), " or "), ", in either case; ", ListOf(CmosNames(), " and "),
+                 " are programmed as the 27xxx of the same size"});
+}
+
+std::string ComposeHelp()
+{
+    std::string help = HELP_BEFORE_ACTIONS;
+    for (const DialogAction& action : g_DialogActions)
+        help += Join({HelpLineStart(action.CliName, HELP_ACTION_TEXT_COLUMN), action.CliHelp, "\n"});
+    return Join({help, HELP_BEFORE_TYPE, OptionHelp("--type TYPE", TypeOptionText()), HELP_BEFORE_FORMAT,
+                 OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
 }
 
 // A number that is the whole text, in base.
@@ -274,12 +323,6 @@ bool IsLayoutOption(std::string_view name)
     return std::find(LAYOUT_OPTIONS.begin(), LAYOUT_OPTIONS.end(), name) != LAYOUT_OPTIONS.end();
 }
 
-bool IsActionName(std::string_view name)
-{
-    return std::any_of(ACTIONS.begin(), ACTIONS.end(),
-                       [name](const CliAction& action) { return name == action.Name; });
-}
-
 // The check of an option's value; empty when it is good.
 std::string CheckValue(std::string_view option, const std::string& value)
 {
@@ -290,8 +333,7 @@ std::string CheckValue(std::string_view option, const std::string& value)
         return Join(
             {"'", value, "' is not a bit rate (a number of bits per second, such as 9600 or 115200)"});
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
-        return Join(
-            {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});
+        return Join({"'", value, "' is not an EPROM type (", ListOf(TypeNames(), ", "), ")"});
     if (option == "--format" && ImageFormatNamed(value) == nullptr)
         return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
     if (option == "--offset" && !AddressValue(value))
@@ -399,7 +441,7 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
             if (!options.Action.empty())
                 return Failure(
                     {"only one action may be given ('", options.Action, "' and '", argument, "')"});
-            if (!IsActionName(argument))
+            if (FindDialogAction(argument) == nullptr)
                 return Failure({"'", argument, "' is not an action"});
             options.Action = argument;
             continue;
@@ -483,32 +525,43 @@ const char* ByteLaneName(ByteLane lane)
 
 const char* CliHelpText()
 {
-    static const std::string help =
-        Join({HELP_BEFORE_FORMAT, OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
+    static const std::string help = ComposeHelp();
     return help.c_str();
 }
 
-std::span<const CliAction> CliActions()
+std::vector<std::string> CliTypeNames()
 {
-    return ACTIONS;
+    std::vector<std::string> names = TypeNames();
+    const std::vector<std::string> cmos = CmosNames();
+    names.insert(names.end(), cmos.begin(), cmos.end());
+    return names;
+}
+
+std::vector<std::string> CliActionNames()
+{
+    return ColumnOf(g_DialogActions, &DialogAction::CliName);
 }
 
 bool IsSaveAction(std::string_view action)
 {
-    return action == "save-master" || action == "save-copy";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->File == FileUse::Writes;
 }
 
 bool IsCompareAction(std::string_view action)
 {
-    return action == "compare-master" || action == "compare-copy";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->Compare;
 }
 
 bool IsBurnAction(std::string_view action)
 {
-    return action == "burn-slow" || action == "burn-fast";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && BurnerActionOf(*found).SecondResult;
 }
 
 bool ReadsFileAction(std::string_view action)
 {
-    return IsCompareAction(action) || IsBurnAction(action);
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->File == FileUse::Reads;
 }

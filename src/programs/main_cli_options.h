@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CliOptions
 {
@@ -54,15 +55,13 @@ const char* ByteLaneName(ByteLane lane);
 
 const char* CliHelpText();
 
-// The actions in the order the help lists them, and the radio button each one checks.
-struct CliAction
-{
-    const char* Name;
-    int RadioId;
-};
-std::span<const CliAction> CliActions();
+// What --type takes: the types' names, then their CMOS names.
+std::vector<std::string> CliTypeNames();
+// The actions' names, in the order the help lists them.
+std::vector<std::string> CliActionNames();
 
-// The kinds of action: a save writes the file, a compare and a burn read it.
+// The kinds of action, by the action's command-line name: a save writes the file, a compare and a
+// burn read it.
 bool IsSaveAction(std::string_view action);
 bool IsCompareAction(std::string_view action);
 bool IsBurnAction(std::string_view action);

@@ -3,6 +3,7 @@
 // line, must parse to the same options.
 //
 // Input: the arguments, separated by NULs (as they stand in argv).
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 #include "images/ImageFormats.h"
 #include "programs/main_cli_options.h"
@@ -20,15 +21,12 @@ namespace
 {
 bool IsAction(const std::string& name)
 {
-    const auto actions = CliActions();
-    return std::any_of(actions.begin(), actions.end(),
-                       [&](const CliAction& action) { return name == action.Name; });
+    return FindDialogAction(name) != nullptr;
 }
 
 bool IsType(const std::string& name)
 {
-    return std::any_of(g_EpromTypes.begin(), g_EpromTypes.end(),
-                       [&](const EpromType& type) { return name == type.Name; });
+    return FindEpromType(name) != nullptr;
 }
 
 // A rate as the port takes it: digits only.
