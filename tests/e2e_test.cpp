@@ -180,6 +180,28 @@ TEST_F(ActionTest, ComparingA27256ThatDiffersInThreeBytesCountsThem)
     EXPECT_EQ(texts[texts.size() - 2], "Reading data  98%");
 }
 
+// The file for this run is read in place of the file field's, which the settings keep; a change
+// of the field ends it.
+TEST_F(ActionTest, AFileForThisRunIsReadWhileTheSettingsKeepTheFieldsFile)
+{
+    const std::string chip = RandomImage(2048, 11);
+    Write("master.bin", chip);
+    Write("image.bin", chip);
+    Write("other.bin", std::string(2048, '\0'));
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Dialog().UseFileForThisRun(DataFile().c_str());
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(m_Harness.Status(), EQUAL_TEXT);
+    EXPECT_NE(Read("EpromBurner.ini").find("File=" + m_Harness.Folder().File("other.bin") + "\r\n"),
+              std::string::npos);
+
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
+}
+
 TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
 {
     StartBurner();

@@ -5,6 +5,7 @@
 // this run's own, and a save is converted and written where the user wants it once the dialog has
 // saved it.
 
+#include "framework/CString.h"
 #include "images/ImageFormats.h"
 #include "images/ImageLayout.h"
 #include "programs/ImageFiles.h"
@@ -22,10 +23,12 @@ public:
     // when the run ends here; a file that cannot be read is left to the dialog to refuse.
     bool PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize,
                      const ImageLayout& layout, std::string& dialogFile, std::string& error);
-    // target: the user's file, or "-" for standard output. A byte lane's save reads the other lane
-    // from the user's file here, before the chip is read.
+    // target: the user's file, or "-" for standard output; kept: the files that no image may
+    // replace (the program's own). A byte lane's save reads the other lane from the user's file
+    // here, before the chip is read.
     bool PrepareSave(const std::string& target, const ImageFormat& format, std::size_t chipSize,
-                     const ImageLayout& layout, std::string& dialogFile, std::string& error);
+                     const ImageLayout& layout, std::span<const CString> kept, std::string& dialogFile,
+                     std::string& error);
     // Once the dialog has saved chip: the user's format and layout where the user wants it (nothing
     // to do for a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;

@@ -89,12 +89,8 @@ public:
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
         if (PrepareImage(dialog))
             RunActions(dialog);
-        // The settings keep the user's file, not the one made for the dialog.
-        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -180,40 +176,50 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage(const CConfigManagerDlg& dialog)
+    bool PrepareImage(CConfigManagerDlg& dialog)
     {
+        const std::string userFile = m_Backend.Text(IDC_EDIT_FILE);
         const EpromType* type = dialog.GetSelectedEpromType();
         // Without a type the dialog refuses the action before it looks at the file.
         if (type == nullptr)
             return true;
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
-        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : userFile;
         const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
             format = ImageFormatNamed(*m_Options.Format);
         const ImageLayout layout = ImageLayoutOf(m_Options);
-        std::string dialogFile = m_UserFile;
+        std::string dialogFile = userFile;
         std::string error;
-        bool prepared = true;
-        if (const std::string problem = LayoutProblem(*format, m_ChipSize, layout); !problem.empty())
-        {
-            const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
-            error = "eprom-burner-cli: " + (standardStream ? std::string(stream) : file) + ": " + problem;
-            prepared = false;
-        }
-        else if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, *format, m_ChipSize, layout, dialogFile, error);
-        else if (ReadsFileAction(m_Options.Action))
+        bool prepared = LayoutFits(*format, layout, file, error);
+        if (prepared && IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, *format, m_ChipSize, layout, dialog.GetProgramsOwnFiles(),
+                                           dialogFile, error);
+        else if (prepared && ReadsFileAction(m_Options.Action))
             prepared = m_Image.PrepareRead(file, *format, m_ChipSize, layout, dialogFile, error);
         if (!prepared)
         {
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        if (dialogFile != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (dialogFile != userFile)
+            dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
+    }
+
+    // false with the message when the file cannot take what --offset asks of it.
+    bool LayoutFits(const ImageFormat& format, const ImageLayout& layout, const std::string& file,
+                    std::string& error) const
+    {
+        const std::string problem = LayoutProblem(format, m_ChipSize, layout);
+        if (problem.empty())
+            return true;
+        const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
+        error = "eprom-burner-cli: " + (file == STANDARD_STREAM_FILE ? std::string(stream) : file) + ": " +
+                problem;
+        return false;
     }
 
     // After the last action (action) ended: the saved image where the user wants it, the
@@ -284,7 +290,6 @@ private:
     StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
     DialogImage m_Image;
-    std::string m_UserFile; // the file edit's text before a staged image took its place
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
