@@ -3,24 +3,32 @@
 #include "support/FileReplacement.h"
 #include "system/c_System.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
 constexpr const char* STAGED_NAME = "image.bin";
-// A record file this large describes no EPROM.
-constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
+// A record file this many times the chip's size describes no EPROM of that size (a line of one data
+// byte is 15 characters long); it is refused before more of it is read.
+constexpr std::size_t MAX_RECORD_FILE_FACTOR = 64;
 
 std::string ProgramError(const std::string& text)
 {
     return "eprom-burner-cli: " + text;
 }
 
-std::string TooLarge(const std::string& name)
+std::string TooLarge(const std::string& name, std::size_t limit)
 {
-    return ProgramError(name + ": more than " + std::to_string(MAX_RECORD_FILE_SIZE) +
-                        " bytes, no image of an EPROM");
+    return ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
+}
+
+// The most that a record file of the image placement describes may hold.
+std::size_t RecordFileLimit(const RecordPlacement& placement)
+{
+    return placement.Size() * MAX_RECORD_FILE_FACTOR;
 }
 } // namespace
 
@@ -31,22 +39,33 @@ bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& form
     const std::string name = fromInput ? "standard input" : source;
     // A raw image of the chip larger than the chip is the dialog's to refuse: one byte more tells it
     // so. A byte lane's image is not the dialog's to see.
-    const bool raw = &format == &RawImageFormat() && layout.Lane == ByteLane::Whole;
-    const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    const bool rawImage = &format == &RawImageFormat();
+    const bool raw = rawImage && layout.Lane == ByteLane::Whole;
+    const std::size_t limit = raw ? chipSize : RecordFileLimit(PlacementOf(chipSize, layout));
     std::string content;
     dialogFile = source;
-    if (!ReadWholeFile(source, limit, content))
+    // A terminal gives nothing until the user types: the user is told what the program waits for.
+    if (fromInput && isatty(STDIN_FILENO))
+        std::fputs("eprom-burner-cli: reading the image from standard input…\n", stderr);
+    if (!ReadWholeFile(source, limit, m_Stop, content))
     {
         if (!fromInput)
             return true;
-        error = ProgramError("standard input cannot be read");
+        if (!m_Stop.IsSet())
+            error = ProgramError("standard input cannot be read");
         return false;
     }
     if (raw && content.size() > limit && !fromInput)
         return true;
     if (!raw && content.size() > limit)
     {
-        error = TooLarge(name);
+        error = TooLarge(name, limit);
+        return false;
+    }
+    // Padded, an empty image would burn as a blank chip and compare equal with one.
+    if (rawImage && layout.Pad && content.empty())
+    {
+        error = ProgramError(name + ": The file is empty.");
         return false;
     }
     std::string problem;
@@ -123,15 +142,17 @@ bool DialogImage::ReadLaneImage(std::size_t chipSize, std::string& error)
 {
     std::error_code missing;
     const bool exists = m_SaveTarget != STANDARD_STREAM && std::filesystem::exists(m_SaveTarget, missing);
+    const std::size_t limit = RecordFileLimit(PlacementOf(chipSize, m_SaveLayout));
     std::string content;
-    if (exists && !ReadWholeFile(m_SaveTarget, MAX_RECORD_FILE_SIZE, content))
+    if (exists && !ReadWholeFile(m_SaveTarget, limit, m_Stop, content))
     {
-        error = ProgramError(m_SaveTarget + ": cannot be read for the other byte lane");
+        if (!m_Stop.IsSet())
+            error = ProgramError(m_SaveTarget + ": cannot be read for the other byte lane");
         return false;
     }
-    if (content.size() > MAX_RECORD_FILE_SIZE)
+    if (content.size() > limit)
     {
-        error = TooLarge(m_SaveTarget);
+        error = TooLarge(m_SaveTarget, limit);
         return false;
     }
     std::string problem;

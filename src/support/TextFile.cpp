@@ -10,11 +10,25 @@ namespace
 {
 constexpr const char* REPLACEMENT_SUFFIX = ".new";
 
+// The error stays the last one, so that the writer's caller can tell why.
 void ReportFailure(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
 {
-    auto lock = system.LockMessageBuffer();
-    FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format, static_cast<const char*>(path));
-    system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    {
+        auto lock = system.LockMessageBuffer();
+        FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format,
+                   static_cast<const char*>(path));
+        system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    }
+    ::SetLastError(error);
+}
+
+// Discards the replacement whose write failed; the error of the write stays the last one.
+bool Discard(FileReplacement& replacement)
+{
+    const DWORD error = ::GetLastError();
+    replacement.Discard();
+    ::SetLastError(error);
+    return false;
 }
 } // namespace
 
@@ -46,7 +60,7 @@ bool c_System::ReplaceWholeFile(CString path, const void* bytes, DWORD length, c
     // A short write is reported by WriteFile; the replacement is then discarded.
     DWORD count = length;
     if (!WriteFile(replacement.Handle(), bytes, &count) || count != length)
-        return false;
+        return Discard(replacement);
     if (replacement.Commit())
         return true;
     ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, functionName,

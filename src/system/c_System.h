@@ -74,6 +74,7 @@ public:
     bool WriteFile(HANDLE handle, const void* buffer, DWORD* count);
     DWORD GetFileSize(CString path);
     bool FileExists(CString path);
+    // Replaces the file with text; false with the reason as the last error.
     bool WriteTextFile(CString path, const char* text);
     // The same replacement for bytes that may hold NULs (an image).
     bool WriteBinaryFile(CString path, const void* bytes, DWORD length);
