@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QVariantMap>
+#include <QtGlobal>
 
 namespace
 {
@@ -18,9 +19,11 @@ QString ApplicationName()
     return QGuiApplication::applicationName();
 }
 
+// Without an address the bus library would try to launch a bus of its own for the display.
 bool HasSessionBus()
 {
-    return QDBusConnection::sessionBus().isConnected();
+    return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
+           QDBusConnection::sessionBus().isConnected();
 }
 } // namespace
 

@@ -104,9 +104,8 @@ std::vector<WORD> BuildInMemoryTemplate(const DialogTemplate& layout)
             writer.Word(0xFFFF);
             writer.Word(ClassOf(control.kind));
         }
-        // A progress bar's and a hex view's text names them; they show none.
-        const bool named = control.kind == ControlKind::ProgressBar || control.kind == ControlKind::HexView;
-        writer.Text(control.text != nullptr && !named ? control.text : "");
+        // A progress bar's and a hex view's text is their name for assistive technology only.
+        writer.Text(control.text != nullptr ? control.text : "");
         writer.Word(0); // no creation data
     }
     return writer.Take();
