@@ -18,6 +18,11 @@ std::string CompareDifferText(unsigned differences)
     return COMPARE_DIFFER_START + std::to_string(differences) + COMPARE_DIFFER_END;
 }
 
+std::string ConnectionLostText(const std::string& device)
+{
+    return "Error: The connection to the burner was lost: " + device + " is gone.";
+}
+
 ActionOutcome OutcomeOfStatus(const std::string& status)
 {
     if (status == GetResultText(RESULT_OK) || status == COMPARE_EQUAL_TEXT || status == SAVED_TO_FILE_TEXT)

@@ -18,6 +18,8 @@ inline constexpr const char* SAVED_TO_FILE_TEXT = "Eprom content successfully sa
 
 // "Compare Result: Eprom and file differ in N Bytes !"
 std::string CompareDifferText(unsigned differences);
+// "Error: The connection to the burner was lost: DEVICE is gone."
+std::string ConnectionLostText(const std::string& device);
 
 // What the status line's last text stands for; any text not named here is a failure.
 ActionOutcome OutcomeOfStatus(const std::string& status);

@@ -7,6 +7,7 @@
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/ResultCodes.h"
 #include "framework/WindowFunctions.h"
+#include "port/c_Port.h"
 
 #include <cstring>
 
@@ -22,7 +23,10 @@ bool CConfigManagerDlg::CheckRS232(int status)
     case EXCHANGE_OK:
         return true;
     case EXCHANGE_FAILED:
-        ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
+        if (g_Port.IsDeviceLost())
+            ShowStatus("CheckRS232", ConnectionLostText(g_Port.GetDevicePath().Str()).c_str());
+        else
+            ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
         return false;
     case EXCHANGE_TIMEOUT:
         ShowStatus("CheckRS232", EXCHANGE_TIMEOUT_TEXT);
