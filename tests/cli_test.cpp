@@ -5,10 +5,13 @@
 #include "support/TempDir.h"
 
 #include "burner-sim/BurnerSim.h"
+#include "images/ImageFormats.h"
+#include "programs/main_cli_options.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -225,6 +229,37 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "eprom-burner-cli 1.0\n");
+}
+
+// The completion as bash runs it, with the one helper it takes from bash-completion stubbed: after
+// --type every type and CMOS name the program takes, after --format every format, in place of an
+// action every action.
+TEST_F(CliTest, TheCompletionOffersTheTypesFormatsAndActionsTheProgramTakes)
+{
+    ASSERT_TRUE(m_Folder.Write("complete.sh", R"(_init_completion() {
+    cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; split=false
+}
+source "$1"
+COMP_WORDS=(eprom-burner-cli --type ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --format ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --quiet ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+)"));
+    const std::string command =
+        "bash " + m_Folder.File("complete.sh") + " " EPROM_COMPLETION " > " + m_Folder.File("offered.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const auto words = [](const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : " ") + name;
+        return text;
+    };
+    const std::vector<std::string> offered = Lines(m_Folder.Read("offered.txt"));
+    EXPECT_EQ(offered, (std::vector<std::string>{words(CliTypeNames()), ImageFormatNames(" "),
+                                                 words(CliActionNames())}));
+    EXPECT_NE(offered.front().find(" 2732A "), std::string::npos);
+    EXPECT_NE(offered.front().find(" 27C256"), std::string::npos);
 }
 
 TEST_F(CliTest, AWrongCommandLineIsAUsageError)
@@ -443,6 +478,44 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
 }
+
+// A record file reaches the dialog as a raw image made in the temporary folder; the settings keep
+// the user's file all the while, so that a run killed in the middle of its action leaves it there.
+TEST_F(CliTest, ARecordFileStaysTheStoredFileWhileTheActionRunsAndAfterAKill)
+{
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":0400100001020304E2\r\n:00000001FF\r\n"));
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    for (const auto& [file, action, running] : {std::tuple{"image.hex", "burn-fast", "Burning data  0%"},
+                                                std::tuple{"saved.s19", "save-master", "Reading data  0%"}})
+    {
+        SCOPED_TRACE(action);
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const pid_t child = Spawn(
+            {"--port", sim.PortName(), "--type", "2716", "--file", m_Folder.File(file), action}, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        ASSERT_GT(child, 0);
+
+        EXPECT_NE(ReadUntil(out[0], running).find(running), std::string::npos);
+        const std::string stored = "File=" + m_Folder.File(file) + "\r\n";
+        EXPECT_NE(m_Folder.Read("program/EpromBurner.ini").find(stored), std::string::npos);
+        kill(child, SIGKILL);
+        EXPECT_EQ(Wait(child), -1);
+        close(out[0]);
+        const std::string settings = m_Folder.Read("program/EpromBurner.ini");
+        EXPECT_NE(settings.find(stored), std::string::npos) << settings;
+        EXPECT_EQ(settings.find(m_Folder.File("tmp")), std::string::npos) << settings;
+    }
+}
+
 constexpr const char* CANNOT_OPEN = "Error: The specified file could not be opened.\n";
 
 // A target that is no regular file, or that is the program's own settings or debug file however it

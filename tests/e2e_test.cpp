@@ -6,7 +6,6 @@
 #include "support/FileSizeLimit.h"
 #include "support/RandomImage.h"
 
-#include "app/ActionOutcome.h"
 #include "burner/protocol/EpromTypes.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
@@ -42,8 +41,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 
 const EpromType& TypeNamed(const std::string& name)
 {
-    return *std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
-                         [&name](const EpromType& type) { return name == type.Name; });
+    return *FindEpromType(name);
 }
 
 class ActionTest : public testing::Test
@@ -64,6 +62,7 @@ protected:
         m_Harness.SelectPort(m_Burner.PortName());
     }
 
+    ActionOutcome Outcome() { return m_Harness.Dialog().GetActionResult().Outcome; }
     std::string MasterImage() const { return m_Burner.MasterImage(); }
     std::string CopyImage() const { return m_Burner.CopyImage(); }
     std::string DataFile() const { return m_Harness.Folder().File("image.bin"); }
@@ -124,6 +123,7 @@ TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForB
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
 
     EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25, 50, 75}, SAVED_TEXT));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
     EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
     EXPECT_EQ(std::filesystem::status(DataFile()).permissions(), permissions);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
@@ -173,9 +173,33 @@ TEST_F(ActionTest, ComparingA27256ThatDiffersInThreeBytesCountsThem)
     RunWithFile(TypeNamed("27256"), IDC_RADIO_MASTER_COMPARE);
 
     EXPECT_EQ(m_Harness.Status(), "Compare Result: Eprom and file differ in 3 Bytes !");
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
+    EXPECT_EQ(m_Harness.Dialog().GetActionResult().DifferingBytes, 3u);
     const std::vector<std::string> texts = m_Harness.StatusTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), OK_TEXT), 64);
     EXPECT_EQ(texts[texts.size() - 2], "Reading data  98%");
+}
+
+// The file for this run is read in place of the file field's, which the settings keep; a change
+// of the field ends it.
+TEST_F(ActionTest, AFileForThisRunIsReadWhileTheSettingsKeepTheFieldsFile)
+{
+    const std::string chip = RandomImage(2048, 11);
+    Write("master.bin", chip);
+    Write("image.bin", chip);
+    Write("other.bin", std::string(2048, '\0'));
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Dialog().UseFileForThisRun(DataFile().c_str());
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(m_Harness.Status(), EQUAL_TEXT);
+    EXPECT_NE(Read("EpromBurner.ini").find("File=" + m_Harness.Folder().File("other.bin") + "\r\n"),
+              std::string::npos);
+
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
 }
 
 TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
@@ -184,12 +208,14 @@ TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
     m_Harness.SelectType(TypeNamed("2764").ComboText);
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
 
     Write("copy.bin", std::string(1, '\x7F'));
     RestartBurner();
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.StatusTexts(),
               (std::vector<std::string>{"Sending command...", "Blankcheck result: Eprom not empty."}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
 }
 
 // Burn slow and fast program the chip block by block; the first answers ("Burning in
@@ -215,6 +241,7 @@ TEST_F(ActionTest, BurningProgramsTheChipAndShowsOnlyTheSecondResults)
             expected.push_back(OK_TEXT);
         }
         EXPECT_EQ(m_Harness.StatusTexts(), expected);
+        EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
         EXPECT_TRUE(SameBytes(Read("copy.bin"), image));
 
         const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());
@@ -241,6 +268,7 @@ TEST_F(ActionTest, BurningABitFromZeroToOneFails)
     EXPECT_EQ(m_Harness.StatusTexts(),
               (std::vector<std::string>{"Burning data  0%", OK_TEXT, "Burning data  25%",
                                         "Error: Eprom could not be burned."}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
 }
 
@@ -274,7 +302,14 @@ TEST_F(ActionTest, Only2816IsErased)
     m_Harness.SelectType("2816");
     m_Harness.Run(IDC_RADIO_ERASE);
     EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
     EXPECT_TRUE(SameBytes(Read("copy.bin"), std::string(2048, '\xFF')));
+
+    // A refused request has failed, though the status line still shows the erase's success.
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.Start();
+    EXPECT_EQ(m_Harness.Status(), OK_TEXT);
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
 }
 
 // A result code below 128 is shown but lets the read go on, even one without a text of its own;
@@ -289,13 +324,18 @@ TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
         unsigned code;
         std::vector<std::string> texts;
         std::string file;
+        ActionOutcome outcome;
     };
     const Case cases[] = {
         {2,
          {"Sending command...", OK_TEXT, "Reading data  0%", unknown, "Reading data  25%", OK_TEXT,
           "Reading data  50%", OK_TEXT, "Reading data  75%", SAVED_TEXT},
-         chip},
-        {128, {"Sending command...", OK_TEXT, "Reading data  0%", unknown}, "the previous image"},
+         chip,
+         ActionOutcome::Succeeded},
+        {128,
+         {"Sending command...", OK_TEXT, "Reading data  0%", unknown},
+         "the previous image",
+         ActionOutcome::Failed},
     };
     for (const Case& item : cases)
     {
@@ -306,6 +346,7 @@ TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
         StartBurner(config);
         RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
         EXPECT_EQ(m_Harness.StatusTexts(), item.texts);
+        EXPECT_EQ(Outcome(), item.outcome);
         EXPECT_TRUE(SameBytes(Read("image.bin"), item.file));
         EXPECT_FALSE(g_Port.IsOpen());
         m_Harness.Close();
@@ -326,6 +367,7 @@ TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
 
     std::vector<std::string> expected = ReadingTexts({0, 25, 50}, TIMEOUT_TEXT);
     EXPECT_EQ(m_Harness.StatusTexts(), expected);
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(SameBytes(Read("image.bin"), "the previous image"));
     EXPECT_FALSE(m_Harness.SaveFileLeft());
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
@@ -372,7 +414,9 @@ TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
     Write("image.bin", "kept");
     RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_SAVE);
     // The device went away: no time-out is waited for or reported.
-    EXPECT_EQ(m_Harness.Status(), ConnectionLostText(m_Burner.PortName()));
+    EXPECT_EQ(m_Harness.Status(),
+              "Error: The connection to the burner was lost: " + m_Burner.PortName() + " is gone.");
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(SameBytes(Read("image.bin"), "kept"));
     EXPECT_FALSE(g_Port.IsOpen());
     const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());

@@ -1,6 +1,7 @@
 #include "app/ConfigManagerDlg.h"
 
 #include "app/ActionStopper.h"
+#include "app/DialogActions.h"
 #include "app/ProgramFolder.h"
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
@@ -37,16 +38,6 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
-
-bool IsBurn(int action)
-{
-    return action == ACTION_BURN_FAST || action == ACTION_BURN_SLOW;
-}
-
-bool UsesDataFile(int action)
-{
-    return action != ACTION_BLANKCHECK && action != ACTION_ERASE;
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
@@ -169,11 +160,18 @@ void CConfigManagerDlg::ShowSettings()
 
 void CConfigManagerDlg::ApplyEpromTypeRule(bool uncheck)
 {
-    const bool erasable = m_EpromType == ERASABLE_EPROM_TYPE;
+    // By the item's whole text: a type the list does not show is burned slowly and not erased.
+    const EpromType* shown = FindEpromTypeOfComboText(m_EpromType.Str());
+    const bool erasable = shown != nullptr && shown->Erasable;
+    const bool burnsSlow = shown == nullptr || shown->BurnsSlow;
     m_RadioErase.EnableWindow(erasable);
-    m_RadioBurnSlow.EnableWindow(!erasable);
-    if (uncheck)
-        (erasable ? m_RadioBurnSlow : m_RadioErase).SetCheck(BST_UNCHECKED);
+    m_RadioBurnSlow.EnableWindow(burnsSlow);
+    if (!uncheck)
+        return;
+    if (!erasable)
+        m_RadioErase.SetCheck(BST_UNCHECKED);
+    if (!burnsSlow)
+        m_RadioBurnSlow.SetCheck(BST_UNCHECKED);
 }
 
 void CConfigManagerDlg::OnPaint()
@@ -267,18 +265,28 @@ void CConfigManagerDlg::OnSelchangeEpromType()
 void CConfigManagerDlg::OnChangeFile()
 {
     UpdateData(TRUE);
+    // The user's own file takes the place of the one this run was given.
+    m_FileForThisRun.Empty();
+}
+
+const CString& CConfigManagerDlg::DataFile() const
+{
+    return m_FileForThisRun.IsEmpty() ? m_File : m_FileForThisRun;
 }
 
 void CConfigManagerDlg::OnButtonAction()
 {
     UpdateData(TRUE);
     EndAction();
+    // A refused request fails, whatever the action before it ended with.
+    m_Result = {};
     if (m_DebugActive)
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 
-    int action = 0;
-    if (!GetSelectedAction(action, m_Compare))
+    const DialogAction* action = GetSelectedAction();
+    if (action == nullptr)
         return Refuse("No action selected.");
+    m_Compare = action->Compare ? 1 : 0;
     int typeCode = 0;
     if (!GetEpromType(typeCode, m_EpromSize))
         return Refuse("No Eprom type selected.", &m_ComboEpromType);
@@ -288,18 +296,19 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse("The specified file could not be opened.", &m_EditFile);
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
-    const bool readsFile = m_Compare == 1 || IsBurn(action);
-    if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
+    const bool readsFile = action->File == FileUse::Reads;
+    if (action->File == FileUse::Writes && IsProgramsOwnFile(DataFile()))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
     m_Offset = 0;
-    const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
-    WriteFrameHeader(frameLength, action, typeCode);
+    const BurnerAction& burnerAction = BurnerActionOf(*action);
+    const int frameLength = static_cast<int>(burnerAction.FrameLength);
+    WriteFrameHeader(frameLength, action->Code, typeCode);
 
     if (readsFile && !CheckDataFile())
         return;
-    if (UsesDataFile(action) && !OpenDataFile(readsFile))
+    if (action->File != FileUse::None && !OpenDataFile(readsFile))
         return;
 
     const int selection = m_ComboPort.GetCurSel();
@@ -316,7 +325,8 @@ void CConfigManagerDlg::OnButtonAction()
 
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
-    if (IsBurn(action))
+    // A burn's frames carry the file's blocks.
+    if (burnerAction.SecondResult)
     {
         m_BurnPhase = 0;
         SendData();
@@ -326,53 +336,38 @@ void CConfigManagerDlg::OnButtonAction()
     g_Parser.SendCommand(m_Command, frameLength, 1, &m_CmdSentCallback);
 }
 
-bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
+const DialogAction* CConfigManagerDlg::GetSelectedAction() const
 {
-    struct Choice
+    for (const DialogAction& action : g_DialogActions)
     {
-        CButton* radio;
-        int action;
-        int compare;
-    };
-    const Choice choices[] = {
-        {&m_RadioCopySave, ACTION_READ_COPY, 0},     {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
-        {&m_RadioMasterSave, ACTION_READ_MASTER, 0}, {&m_RadioMasterCompare, ACTION_READ_MASTER, 1},
-        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},     {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
-        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},     {&m_RadioErase, ACTION_ERASE, 0},
-    };
-    for (const Choice& choice : choices)
-    {
-        if (choice.radio->GetCheck() == BST_CHECKED)
-        {
-            action = choice.action;
-            compare = choice.compare;
-            return true;
-        }
+        if (::SendMessageA(::GetDlgItem(GetSafeHwnd(), action.RadioId), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return &action;
     }
-    return false;
+    return nullptr;
+}
+
+const EpromType* CConfigManagerDlg::GetSelectedEpromType() const
+{
+    CString name = GetTextBefore(m_EpromType, "(");
+    name.TrimRight(" ");
+    return FindEpromType(name.Str());
 }
 
 bool CConfigManagerDlg::GetEpromType(int& typeCode, int& size)
 {
-    CString name = GetTextBefore(m_EpromType, "(");
-    name.TrimRight(" ");
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-        {
-            typeCode = type.TypeCode;
-            size = static_cast<int>(type.Size);
-            return true;
-        }
-    }
-    return false;
+    const EpromType* type = GetSelectedEpromType();
+    if (type == nullptr)
+        return false;
+    typeCode = type->TypeCode;
+    size = static_cast<int>(type->Size);
+    return true;
 }
 
-void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCode)
+void CConfigManagerDlg::WriteFrameHeader(int frameLength, unsigned char action, int typeCode)
 {
     m_Command[FRAME_LENGTH_HIGH] = static_cast<BYTE>(frameLength >> 8);
     m_Command[FRAME_LENGTH_LOW] = static_cast<BYTE>(frameLength & 0xFF);
-    m_Command[FRAME_ACTION] = static_cast<BYTE>(action);
+    m_Command[FRAME_ACTION] = action;
     m_Command[FRAME_TYPE_CODE] = static_cast<BYTE>(typeCode);
     m_Command[FRAME_ADDRESS_HIGH] = 0;
     m_Command[FRAME_ADDRESS_LOW] = 0;
@@ -382,18 +377,18 @@ void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCo
 
 bool CConfigManagerDlg::CheckDataFile()
 {
-    if (!g_System.FileExists(m_File))
+    if (!g_System.FileExists(DataFile()))
     {
         Refuse("The specified file does not exist.", &m_EditFile);
         return false;
     }
     // A device or a FIFO has no size to compare and may block or act when it is read.
-    if ((GetFileAttributesA(m_File) & FILE_ATTRIBUTE_DEVICE) != 0)
+    if ((GetFileAttributesA(DataFile()) & FILE_ATTRIBUTE_DEVICE) != 0)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
+    if (g_System.GetFileSize(DataFile()) != static_cast<DWORD>(m_EpromSize))
     {
         m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
                          static_cast<unsigned>(m_EpromSize));
@@ -407,7 +402,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
 {
     if (read)
     {
-        m_hFile = g_System.OpenFile(m_File, true);
+        m_hFile = g_System.OpenFile(DataFile(), true);
         if (m_hFile == nullptr)
         {
             Refuse("The specified file could not be opened.", &m_EditFile);
@@ -442,12 +437,12 @@ bool CConfigManagerDlg::IsSaveTargetAllowed()
 {
     // The old file stays as it is until the new one is complete. A link stays a link: the image
     // replaces the file it leads to, and a link that leads nowhere is not followed to make one.
-    m_SaveTarget = GetReplacedFile(m_File);
+    m_SaveTarget = GetReplacedFile(DataFile());
     if (m_SaveTarget.IsEmpty() || GetFileNamePart(m_SaveTarget).IsEmpty())
         return false;
     const DWORD attributes = GetFileAttributesA(m_SaveTarget);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return m_SaveTarget == m_File;
+        return m_SaveTarget == DataFile();
     // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
     // socket.
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's binary file, as far as the debug file uses it.
 
-#include "platform/Win32Types.h"
+#include "platform/Files.h"
 
 class CFileException;
 
@@ -27,21 +27,8 @@ public:
     // Writes all bytes straight to the operating system; false when they could not all be written.
     bool Write(const void* buffer, UINT count);
     void Close();
-#ifdef _WIN32
-    bool IsOpen() const
-    {
-        return m_File != nullptr;
-    }
+    bool IsOpen() const { return m_File != INVALID_PLAIN_FILE; }
 
 private:
-    HANDLE m_File = nullptr;
-#else
-    bool IsOpen() const
-    {
-        return m_File >= 0;
-    }
-
-private:
-    int m_File = -1;
-#endif
+    PLAIN_FILE m_File = INVALID_PLAIN_FILE;
 };

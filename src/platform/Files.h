@@ -9,6 +9,8 @@
 
 #include "platform/Win32Types.h"
 
+#include <cstdint>
+
 #ifdef _WIN32
 #include <shlwapi.h>
 #else
@@ -138,3 +140,16 @@ DWORD GetMaximumNameLengthA(LPCSTR folder);
 // length; 0 with the last error when the links loop (ERROR_CANT_RESOLVE_FILENAME) or the result
 // does not fit (ERROR_INSUFFICIENT_BUFFER). The folders above are taken as they are.
 DWORD GetLinkTargetPathA(LPCSTR path, LPSTR finalPath, DWORD size);
+
+// A file outside the table of handles, written straight through: opening one takes no handle
+// number, so the handle numbers that the debug file's trace shows stay those of the actions. Nothing
+// is shut out (a browser may read the file while it grows). access: GENERIC_READ and GENERIC_WRITE;
+// disposition: CREATE_ALWAYS (made empty) or OPEN_EXISTING.
+using PLAIN_FILE = std::intptr_t;
+constexpr PLAIN_FILE INVALID_PLAIN_FILE = -1;
+
+// INVALID_PLAIN_FILE with the last error when the file cannot be opened.
+PLAIN_FILE OpenPlainFileA(LPCSTR path, DWORD access, DWORD disposition);
+// Writes all count bytes or fails, the last error telling why.
+BOOL WritePlainFile(PLAIN_FILE file, LPCVOID buffer, DWORD count);
+void ClosePlainFile(PLAIN_FILE file);

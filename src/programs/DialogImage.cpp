@@ -15,13 +15,14 @@ std::string ProgramError(const std::string& text)
 }
 } // namespace
 
-bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
-                              std::string& dialogFile, std::string& error)
+bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize,
+                              bool pad, std::string& dialogFile, std::string& error)
 {
     const bool fromInput = source == STANDARD_STREAM;
     const std::string name = fromInput ? "standard input" : source;
     // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
-    const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    const bool raw = &format == &RawImageFormat();
+    const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
     std::string content;
     dialogFile = source;
     if (!ReadWholeFile(source, limit, content))
@@ -31,9 +32,9 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
         error = ProgramError("standard input cannot be read");
         return false;
     }
-    if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
+    if (raw && content.size() > limit && !fromInput)
         return true;
-    if (format != ImageFormat::Raw && content.size() > limit)
+    if (!raw && content.size() > limit)
     {
         error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
         return false;
@@ -44,7 +45,7 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
         error = ProgramError(name + ": " + problem);
         return false;
     }
-    const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
+    const bool asItIs = raw && m_FileImage.size() == content.size();
     if (asItIs && !fromInput)
         return true;
     const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
@@ -56,14 +57,15 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
+bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& format, std::string& dialogFile,
                               std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
-    if (!toOutput && format == ImageFormat::Raw)
+    if (!toOutput && &format == &RawImageFormat())
         return true;
-    // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
+    // The dialog checks the file it saves, which is the staged one now: whether the save may replace
+    // the user's file is asked here, before the action starts.
     if (!toOutput && !CanReplaceFile(target))
     {
         error = "Error: The specified file could not be opened.";
@@ -72,7 +74,7 @@ bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std
     if (!Stage(dialogFile, error))
         return false;
     m_SaveTarget = target;
-    m_SaveFormat = format;
+    m_SaveFormat = &format;
     return true;
 }
 
@@ -82,7 +84,7 @@ bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& e
         return true;
     // A record file is text: it replaces the user's file as the settings file is replaced, beside
     // it under a name of this process's own and through a link, so a failed write keeps the old one.
-    const std::string content = FileFromImage(m_SaveFormat, chip);
+    const std::string content = FileFromImage(*m_SaveFormat, chip);
     if (m_SaveTarget == STANDARD_STREAM ? WriteStandardOutput(content)
                                         : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str()))
         return true;

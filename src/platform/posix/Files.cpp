@@ -6,11 +6,11 @@
 #include "platform/Serial.h"
 #include "platform/posix/ErrnoErrors.h"
 #include "platform/posix/KernelObject.h"
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/DiskFile.h"
 #include "platform/posix/files/RenameNoReplace.h"
 #include "platform/posix/files/ShareTable.h"
 #include "platform/posix/serial/SerialDevice.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -103,3 +103,31 @@ DWORD GetLinkTargetPathA(LPCSTR path, LPSTR finalPath, DWORD size)
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(target.size());
 }
+
+// Windows shows no handle numbers of its own in the trace: a plain file is a handle like any other.
+PLAIN_FILE OpenPlainFileA(LPCSTR path, DWORD access, DWORD disposition)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file =
+        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? INVALID_PLAIN_FILE : reinterpret_cast<PLAIN_FILE>(file);
+}
+
+BOOL WritePlainFile(PLAIN_FILE file, LPCVOID buffer, DWORD count)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (count > 0)
+    {
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes, count, &written, nullptr) || written == 0)
+            return FALSE;
+        bytes += written;
+        count -= written;
+    }
+    return TRUE;
+}
+
+void ClosePlainFile(PLAIN_FILE file)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(file));
+}
