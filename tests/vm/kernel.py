@@ -32,20 +32,30 @@ def package_name():
     raise KernelError("apt-cache knows no linux-image-amd64: " + (answer.stderr.strip() or "no answer"))
 
 
-def download(package, folder):
-    """The package's .deb in folder, fetched unless it is there; apt's lists are renewed once when
-    the version they name is no longer in the archive."""
+def cached(package, folder):
+    found = sorted(name for name in os.listdir(folder) if name.startswith(package + "_") and name.endswith(".deb"))
+    return os.path.join(folder, found[-1]) if found else None
+
+
+def download(folder):
+    """The kernel package's .deb in folder, fetched unless it is there. Older kernels
+    fetched before are removed. apt's lists are renewed once when the package they name is no
+    longer in the archive."""
     os.makedirs(folder, exist_ok=True)
     for attempt in range(2):
-        found = [name for name in os.listdir(folder) if name.startswith(package + "_") and name.endswith(".deb")]
-        if found:
-            return os.path.join(folder, sorted(found)[-1])
-        answer = run(["apt-get", "download", package], cwd=folder)
-        if answer.returncode != 0 and attempt == 0:
+        package = package_name()
+        deb = cached(package, folder)
+        if deb is None:
+            answer = run(["apt-get", "download", package], cwd=folder)
+            deb = cached(package, folder)
+        if deb is not None:
+            for name in os.listdir(folder):
+                if name != os.path.basename(deb):
+                    os.remove(os.path.join(folder, name))
+            return deb
+        if attempt == 0:
             run(["apt-get", "update"])
-        elif answer.returncode != 0:
-            raise KernelError("apt-get download %s failed: %s" % (package, answer.stderr.strip()))
-    raise KernelError("apt-get download %s left no package in %s" % (package, folder))
+    raise KernelError("apt-get download %s failed: %s" % (package, answer.stderr.strip()))
 
 
 def module_name(path):
@@ -71,25 +81,26 @@ def modinfo(path):
 class Kernel:
     def __init__(self, cache):
         self.cache = cache
+        self.deb = None
 
     def prepare(self):
         """Fetches and unpacks the kernel where needed; returns the folder with vmlinux and modules/."""
-        package = package_name()
-        folder = os.path.join(self.cache, "kernel", package)
-        if os.path.exists(os.path.join(folder, "ready")):
+        self.deb = download(os.path.join(self.cache, "downloads"))
+        folder = os.path.join(self.cache, "kernel")
+        ready = os.path.join(folder, "ready")
+        if os.path.exists(ready) and open(ready).read() == os.path.basename(self.deb):
             return folder
-        deb = download(package, os.path.join(self.cache, "downloads"))
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(os.path.join(folder, "modules"))
-        self._unpack(deb, folder, lambda path: path.startswith(MODULE_FOLDERS))
-        with open(os.path.join(folder, "ready"), "w") as ready:
-            ready.write(os.path.basename(deb) + "\n")
+        self._unpack(folder, lambda path: path.startswith(MODULE_FOLDERS))
+        with open(ready, "w") as mark:
+            mark.write(os.path.basename(self.deb))
         return folder
 
-    def _unpack(self, deb, folder, wanted_module):
+    def _unpack(self, folder, wanted_module):
         """One pass over the package's files: the kernel, and the modules for which wanted_module is
         true of their path below lib/modules/VERSION/."""
-        tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE)
+        tar = subprocess.Popen(["dpkg-deb", "--fsys-tarfile", self.deb], stdout=subprocess.PIPE)
         found_kernel = False
         with tarfile.open(fileobj=tar.stdout, mode="r|") as archive:
             for member in archive:
@@ -104,9 +115,9 @@ class Kernel:
                         with open(os.path.join(folder, "modules", os.path.basename(path)), "wb") as module:
                             shutil.copyfileobj(archive.extractfile(member), module)
         if tar.wait() != 0:
-            raise KernelError("dpkg-deb cannot read " + deb)
-        if not found_kernel and not os.path.exists(os.path.join(folder, "vmlinux")):
-            raise KernelError(deb + " holds no kernel")
+            raise KernelError("dpkg-deb cannot read " + self.deb)
+        if not found_kernel:
+            raise KernelError(self.deb + " holds no kernel")
 
     def load_order(self, folder, names):
         """The modules that loading names takes, each after those it depends on; a dependency that
@@ -132,8 +143,7 @@ class Kernel:
         for file in os.listdir(modules):
             if module_name(file) == name:
                 return os.path.join(modules, file)
-        deb = download(package_name(), os.path.join(self.cache, "downloads"))
-        self._unpack(deb, folder, lambda path: module_name(path) == name)
+        self._unpack(folder, lambda path: module_name(path) == name)
         for file in os.listdir(modules):
             if module_name(file) == name:
                 return os.path.join(modules, file)
