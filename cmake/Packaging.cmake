@@ -44,16 +44,19 @@ if(TARGET eprom-burner)
   endif()
 endif()
 
-# The Windows programs for users who unpack them: a zip of both programs, the README and the
-# licence text, built by the target `zip` into packages/.
+# The Windows programs for users who unpack them: a zip of both programs, the README with the
+# Windows notes and the picture it links to, and the licence text, built by the target `zip` into
+# packages/.
 if(WIN32 AND TARGET eprom-burner)
   set(EPROM_ZIP_NAME eprom-burner-${PROJECT_VERSION}-windows-x86_64)
   set(EPROM_ZIP_STAGE ${PROJECT_BINARY_DIR}/zip-stage)
   add_custom_target(zip
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${EPROM_ZIP_STAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME} ${PROJECT_BINARY_DIR}/packages
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}/docs ${PROJECT_BINARY_DIR}/packages
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eprom-burner> $<TARGET_FILE:eprom-burner-cli>
       ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/docs/window.png
+      ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}/docs
     COMMAND ${CMAKE_COMMAND} -E chdir ${EPROM_ZIP_STAGE}
       ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/packages/${EPROM_ZIP_NAME}.zip --format=zip ${EPROM_ZIP_NAME}
     COMMENT "Building the Windows zip ${EPROM_ZIP_NAME}.zip"

@@ -10,10 +10,9 @@
 #include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
-#include "support/FileIdentity.h"
+#include "support/FileReplacement.h"
 #include "support/Paths.h"
 #include "support/TextSearch.h"
-#include "support/UnfinishedFile.h"
 #include "support/c_Ini.h"
 
 namespace
@@ -297,7 +296,7 @@ void CConfigManagerDlg::OnButtonAction()
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
     const bool readsFile = action->File == FileUse::Reads;
-    if (action->File == FileUse::Writes && IsProgramsOwnFile(DataFile()))
+    if (action->File == FileUse::Writes && LeadsToAnyOf(DataFile(), GetProgramsOwnFiles()))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
@@ -417,15 +416,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         }
         return true;
     }
-    if (!IsSaveTargetAllowed())
-    {
-        Refuse("The specified file could not be opened.", &m_EditFile);
-        return false;
-    }
-    RemoveAbandonedFiles(m_SaveTarget, SAVE_FILE_SUFFIX);
-    m_SaveFile = GetUnfinishedFilePath(m_SaveTarget, SAVE_FILE_SUFFIX);
-    m_hFile = CreateUnfinishedFile(m_SaveFile);
-    if (m_hFile == nullptr)
+    if (m_Save.Begin(DataFile(), SAVE_FILE_SUFFIX) != FileReplacement::Start::Begun)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
@@ -433,72 +424,20 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
     return true;
 }
 
-bool CConfigManagerDlg::IsSaveTargetAllowed()
-{
-    // The old file stays as it is until the new one is complete. A link stays a link: the image
-    // replaces the file it leads to, and a link that leads nowhere is not followed to make one.
-    m_SaveTarget = GetReplacedFile(DataFile());
-    if (m_SaveTarget.IsEmpty() || GetFileNamePart(m_SaveTarget).IsEmpty())
-        return false;
-    const DWORD attributes = GetFileAttributesA(m_SaveTarget);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return m_SaveTarget == DataFile();
-    // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
-    // socket.
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-bool CConfigManagerDlg::IsProgramsOwnFile(const CString& path)
-{
-    // By name too: a debug file that does not exist yet is still the program's.
-    const CString target = GetReplacedFile(path);
-    return target == m_IniFile || target == m_DebugFile || IsSameFile(path, m_IniFile) ||
-           IsSameFile(path, m_DebugFile);
-}
-
 bool CConfigManagerDlg::CommitSaveFile()
 {
-    // A new file whose bytes may not all be on the disk must not take the old one's place.
-    const bool flushed = FlushFileBuffers(m_hFile) != FALSE;
-    const DWORD flushError = GetLastError();
-    g_System.CloseFile(&m_hFile);
-    const bool replaced = flushed && MoveSaveFileOverTarget();
-    if (!replaced)
-    {
-        m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
-        g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass,
-                               flushed ? GetLastError() : flushError);
-        DeleteFileA(m_SaveFile);
-    }
-    m_SaveFile.Empty();
-    m_SaveTarget.Empty();
-    return replaced;
-}
-
-bool CConfigManagerDlg::MoveSaveFileOverTarget()
-{
-    // An existing file keeps its permissions and owner.
-    if (g_System.FileExists(m_SaveTarget))
-        return ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) !=
-               FALSE;
-    // A plain rename: a rename that refuses to replace fails on some network file systems.
-    return MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
-void CConfigManagerDlg::DiscardSaveFile()
-{
-    m_SaveTarget.Empty();
-    if (m_SaveFile.IsEmpty())
-        return;
-    g_System.CloseFile(&m_hFile);
-    DeleteFileA(m_SaveFile);
-    m_SaveFile.Empty();
-    m_SaveTarget.Empty();
+    const CString target = m_Save.Target();
+    if (m_Save.Commit())
+        return true;
+    const DWORD error = GetLastError();
+    m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(target));
+    g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass, error);
+    return false;
 }
 
 void CConfigManagerDlg::Refuse(const char* text, CWnd* focus)
 {
-    DiscardSaveFile();
+    m_Save.Discard();
     ::MessageBoxA(GetSafeHwnd(), text, "Error", MB_OK | MB_ICONSTOP);
     if (focus != nullptr)
         focus->SetFocus();
@@ -526,7 +465,7 @@ void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
 
 bool CConfigManagerDlg::EndAction()
 {
-    DiscardSaveFile();
+    m_Save.Discard();
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
     ::EnableWindow(m_hBtnStart, TRUE);

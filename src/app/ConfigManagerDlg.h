@@ -11,9 +11,11 @@
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
+#include "support/FileReplacement.h"
 #include "support/c_Variables.h"
 #include "system/c_Callback.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -89,6 +91,8 @@ public:
         m_PortSettings.Bitrate = rate;
         m_ComboBitrate.SetCurSel(CB_ERR);
     }
+    // The settings file and the debug file, which no image may replace, whatever its name.
+    std::array<CString, 2> GetProgramsOwnFiles() const { return {m_IniFile, m_DebugFile}; }
     // The EPROM's bytes as the last save or compare read them; valid once that action has ended.
     std::span<const BYTE> GetEpromData() const
     {
@@ -130,10 +134,8 @@ protected:
         DWORD TxTotal = 5000;
     } m_TimeOuts;
 
-    // A save goes into m_SaveFile beside m_SaveTarget, which it replaces only once every byte is
-    // written; both are empty when no save is pending.
-    CString m_SaveTarget;
-    CString m_SaveFile;
+    // A save replaces its target only once every byte is written.
+    FileReplacement m_Save;
     // The file of this run only; empty when the file field's is used.
     CString m_FileForThisRun;
     // The port offered for this run only, and the port to store while it is chosen.
@@ -171,11 +173,7 @@ private:
     const CString& DataFile() const;
     bool CheckDataFile();
     bool OpenDataFile(bool read);
-    bool IsSaveTargetAllowed();
-    bool IsProgramsOwnFile(const CString& path);
     bool CommitSaveFile();
-    bool MoveSaveFileOverTarget();
-    void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     int Progress() const;
     void ShowProgress(const char* functionName, const char* format);

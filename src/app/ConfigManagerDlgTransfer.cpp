@@ -178,7 +178,7 @@ void CConfigManagerDlg::ShowCompareResult()
 void CConfigManagerDlg::SaveEpromData()
 {
     DWORD count = static_cast<DWORD>(m_EpromSize);
-    g_System.WriteFile(m_hFile, m_EpromData, &count);
+    g_System.WriteFile(m_Save.Handle(), m_EpromData, &count);
     // The new file replaces the old one only when it holds the whole EPROM.
     if (count == static_cast<DWORD>(m_EpromSize) && CommitSaveFile())
     {

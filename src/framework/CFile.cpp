@@ -16,7 +16,10 @@ bool CFile::Open(const char* path, UINT flags, CFileException*)
     else if (flags & modeWrite)
         access = GENERIC_WRITE;
     // shareDenyNone: a plain file shuts nobody out, so a browser may read the file while it grows.
-    m_File = OpenPlainFileA(path, access, (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING);
+    DWORD disposition = OPEN_EXISTING;
+    if (flags & modeCreate)
+        disposition = (flags & modeCreateNew) ? CREATE_NEW : CREATE_ALWAYS;
+    m_File = OpenPlainFileA(path, access, disposition);
     return IsOpen();
 }
 

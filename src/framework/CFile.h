@@ -15,6 +15,9 @@ public:
         modeReadWrite = 0x0002,
         shareDenyNone = 0x0040,
         modeCreate = 0x1000,
+        // Beyond MFC's flags: with modeCreate, the file is made only where nothing has its name
+        // yet, and a link there (even to nothing) is never followed; the open fails instead.
+        modeCreateNew = 0x100000,
     };
 
     CFile() = default;

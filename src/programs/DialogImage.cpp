@@ -1,5 +1,6 @@
 #include "programs/DialogImage.h"
 
+#include "support/FileReplacement.h"
 #include "system/c_System.h"
 
 namespace
@@ -57,16 +58,17 @@ bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& form
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& format, std::string& dialogFile,
-                              std::string& error)
+bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& format,
+                              std::span<const CString> kept, std::string& dialogFile, std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
     if (!toOutput && &format == &RawImageFormat())
         return true;
     // The dialog checks the file it saves, which is the staged one now: whether the save may replace
-    // the user's file is asked here, before the action starts.
-    if (!toOutput && !CanReplaceFile(target))
+    // the user's file (never one of the program's own) is asked here, before the action starts; the
+    // text file writer asks the file's own rules again when it replaces it.
+    if (!toOutput && GetReplacementRefusal(target.c_str(), kept) != ERROR_SUCCESS)
     {
         error = "Error: The specified file could not be opened.";
         return false;

@@ -4,6 +4,7 @@
 // standard input or output) a raw image is made for it in a folder of this run's own, and a save
 // is converted and written where the user wants it once the dialog has saved it.
 
+#include "framework/CString.h"
 #include "images/ImageFormats.h"
 #include "programs/ImageFiles.h"
 
@@ -20,9 +21,10 @@ public:
     // when the run ends here; a file that cannot be read is left to the dialog to refuse.
     bool PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize, bool pad,
                      std::string& dialogFile, std::string& error);
-    // target: the user's file, or "-" for standard output.
-    bool PrepareSave(const std::string& target, const ImageFormat& format, std::string& dialogFile,
-                     std::string& error);
+    // target: the user's file, or "-" for standard output; kept: the files that no image may
+    // replace (the program's own).
+    bool PrepareSave(const std::string& target, const ImageFormat& format, std::span<const CString> kept,
+                     std::string& dialogFile, std::string& error);
     // Once the dialog has saved chip: the user's format where the user wants it (nothing to do for
     // a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;

@@ -193,7 +193,7 @@ private:
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, *format, dialogFile, error);
+            prepared = m_Image.PrepareSave(file, *format, dialog.GetProgramsOwnFiles(), dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
             prepared = m_Image.PrepareRead(file, *format, m_ChipSize, m_Options.Pad, dialogFile, error);
         if (!prepared)

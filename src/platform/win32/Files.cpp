@@ -57,6 +57,23 @@ BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION informa
     return result;
 }
 
+BOOL HasWriteAccessA(LPCSTR path)
+{
+    const DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    // Opened for the right alone, and at once closed: the access check is the open's; a folder is
+    // asked for the right to make files in it.
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const HANDLE file = CreateFileA(path, folder ? FILE_ADD_FILE : GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    CloseHandle(file);
+    return TRUE;
+}
+
 DWORD GetMaximumNameLengthA(LPCSTR folder)
 {
     constexpr DWORD COMMON_LIMIT = 255;

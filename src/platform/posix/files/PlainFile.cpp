@@ -17,6 +17,8 @@ PLAIN_FILE OpenPlainFileA(LPCSTR path, DWORD access, DWORD disposition)
         flags |= O_RDONLY;
     if (disposition == CREATE_ALWAYS)
         flags |= O_CREAT | O_TRUNC;
+    else if (disposition == CREATE_NEW)
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     // No lock is taken: nothing is shut out.
     const int descriptor = open(path, flags, 0666);
     if (descriptor < 0)
