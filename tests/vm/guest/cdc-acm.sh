@@ -43,13 +43,11 @@ unplug_during() {
   progress=$1
   shift
   cli_in_background --port=ttyACM0 --type=27256 --debug "$@"
-  wait_until 20 grep -qxF "$progress  25%" /tmp/out || fault "no '$progress  25%' before the unplug"
+  cli_wait_for_line "$progress  25%"
   unplugged=$(now)
   unplug
-  wait_until 10 cli_ended || fault "the action has not ended 10 s after the unplug"
-  took=$(echo "$(now) $unplugged" | awk '{ printf "%.2f", $1 - $2 }')
-  status=$(cat /tmp/status)
-  wait "$cli_pid"
+  cli_wait_for_end 10
+  took=$(seconds_since "$unplugged")
 }
 
 expect_lost() {
@@ -76,11 +74,9 @@ end
 # has ended, which lets the close go on.
 begin burner-end-closed
 cli_in_background --port=ttyACM0 --type=27256 --debug blankcheck
-wait_until 15 grep -qxF "Error: RS232 Send Command TimeOut" /tmp/out || fault "no time-out: $(flat /tmp/out)"
+cli_wait_for_line "Error: RS232 Send Command TimeOut"
 start_burner
-wait_until 10 cli_ended || fault "the program has not ended 10 s after the burner's end opened"
-status=$(cat /tmp/status)
-wait "$cli_pid"
+cli_wait_for_end 10
 stop_burner
 expect_status 2
 expect_last_line "Error: RS232 Send Command TimeOut"
@@ -120,8 +116,9 @@ expect_last_line "Compare Result: Eprom and file are equal."
 end
 
 begin compare-different
-printf '\000' | dd of=/tmp/files/image.bin bs=1 seek=1000 conv=notrunc 2>/dev/null
-cmp -s /tmp/files/image.bin /tmp/master.bin && printf '\001' | dd of=/tmp/files/image.bin bs=1 seek=1000 conv=notrunc 2>/dev/null
+# One byte inverted, which differs from the chip's whatever it holds.
+byte=$(od -An -tu1 -j1000 -N1 /tmp/master.bin | tr -d ' ')
+printf "\\$(printf %o $((255 - byte)))" | dd of=/tmp/files/image.bin bs=1 seek=1000 conv=notrunc 2>/dev/null
 cli --port=ttyACM0 --type=27256 --file=/tmp/files/image.bin --debug compare-master
 expect_status 1
 expect_last_line "Compare Result: Eprom and file differ in 1 Bytes !"

@@ -15,7 +15,7 @@ fault() {
 }
 
 end() {
-  took=$(echo "$(now) $case_start" | awk '{ printf "%.2f", $1 - $2 }')
+  took=$(seconds_since "$case_start")
   if [ -z "$case_faults" ]; then
     echo "@@pass $scenario/$case_name ($took s)"
   else
@@ -26,6 +26,10 @@ end() {
 # Seconds since boot, to a hundredth.
 now() {
   cut -d ' ' -f 1 /proc/uptime
+}
+
+seconds_since() {
+  echo "$(now) $1" | awk '{ printf "%.2f", $1 - $2 }'
 }
 
 # Waits until the command succeeds, for at most the given seconds.
@@ -60,6 +64,23 @@ cli_in_background() {
 
 cli_ended() {
   [ -s /tmp/status ]
+}
+
+# Waits for the output line of the program in the background.
+cli_wait_for_line() {
+  wait_until 20 grep -qxF -- "$1" /tmp/out || fault "no line '$1' in the output: $(flat /tmp/out)"
+}
+
+# Waits at most the given seconds for the program in the background to end; its exit status in
+# $status.
+cli_wait_for_end() {
+  if ! wait_until "$1" cli_ended; then
+    fault "the program has not ended within $1 s"
+    status=none
+    return
+  fi
+  status=$(cat /tmp/status)
+  wait "$cli_pid"
 }
 
 flat() {

@@ -19,11 +19,9 @@ end
 begin save-with-low-latency
 before=$(cat $latency)
 cli_in_background --port=ttyUSB0 --bitrate=115200 --type=27256 --file=/tmp/files/image.bin --debug save-master
-wait_until 20 grep -qxF "Reading data  25%" /tmp/out || fault "no 'Reading data  25%': $(flat /tmp/out)"
+cli_wait_for_line "Reading data  25%"
 during=$(cat $latency)
-wait_until 20 cli_ended || fault "the save has not ended"
-status=$(cat /tmp/status)
-wait "$cli_pid"
+cli_wait_for_end 20
 after=$(cat $latency)
 expect_status 0
 expect_last_line "Eprom content successfully saved to file."
@@ -56,13 +54,11 @@ end
 begin remove-during-save
 echo "the old image" >/tmp/files/image.bin
 cli_in_background --port=ttyUSB0 --bitrate=115200 --type=27256 --file=/tmp/files/image.bin --debug save-master
-wait_until 20 grep -qxF "Reading data  25%" /tmp/out || fault "no 'Reading data  25%': $(flat /tmp/out)"
+cli_wait_for_line "Reading data  25%"
 removed=$(now)
 echo "@@host device_del ftdi"
-wait_until 10 cli_ended || fault "the save has not ended 10 s after the adapter was removed"
-took=$(echo "$(now) $removed" | awk '{ printf "%.2f", $1 - $2 }')
-status=$(cat /tmp/status)
-wait "$cli_pid"
+cli_wait_for_end 10
+took=$(seconds_since "$removed")
 expect_status 2
 expect_last_line "$lost"
 # Counted from the request to the host, which removes the adapter a moment later.
