@@ -54,7 +54,8 @@ end
 begin remove-during-save
 echo "the old image" >/tmp/files/image.bin
 cli_in_background --port=ttyUSB0 --bitrate=115200 --type=27256 --file=/tmp/files/image.bin --debug save-master
-cli_wait_for_line "Reading data  25%"
+# Early in the save, so that it still runs when the host has taken the adapter away.
+cli_wait_for_line "Reading data  12%"
 removed=$(now)
 echo "@@host device_del ftdi"
 cli_wait_for_end 10
