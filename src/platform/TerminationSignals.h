@@ -1,7 +1,7 @@
 #pragma once
 // Ctrl-C and a request to end the program, reported to the program instead of ending it at once,
-// so that it can end as its window's close box ends it. Here these are SIGINT and SIGTERM, caught
-// through one self-pipe; on Windows they are the console's control events (SetConsoleCtrlHandler).
+// so that it can end as its window's close box ends it. Here these are SIGINT, SIGTERM and SIGHUP,
+// caught through one self-pipe; on Windows they are the console's control events (SetConsoleCtrlHandler).
 // One of the platform's extensions beyond Win32 (see Extensions.h).
 
 #include <functional>

@@ -3,12 +3,16 @@
 #include "support/FileReplacement.h"
 #include "system/c_System.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace
 {
 constexpr const char* STANDARD_STREAM = "-";
 constexpr const char* STAGED_NAME = "image.bin";
-// A record file this large describes no EPROM.
-constexpr std::size_t MAX_RECORD_FILE_SIZE = 64u << 20;
+// A record file this many times the chip's size describes no EPROM of that size (a line of one data
+// byte is 15 characters long); it is refused before more of it is read.
+constexpr std::size_t MAX_RECORD_FILE_FACTOR = 64;
 
 std::string ProgramError(const std::string& text)
 {
@@ -23,14 +27,18 @@ bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& form
     const std::string name = fromInput ? "standard input" : source;
     // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
     const bool raw = &format == &RawImageFormat();
-    const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    const std::size_t limit = raw ? chipSize : chipSize * MAX_RECORD_FILE_FACTOR;
     std::string content;
     dialogFile = source;
-    if (!ReadWholeFile(source, limit, content))
+    // A terminal gives nothing until the user types: the user is told what the program waits for.
+    if (fromInput && isatty(STDIN_FILENO))
+        std::fputs("eprom-burner-cli: reading the image from standard input…\n", stderr);
+    if (!ReadWholeFile(source, limit, m_Stop, content))
     {
         if (!fromInput)
             return true;
-        error = ProgramError("standard input cannot be read");
+        if (!m_Stop.IsSet())
+            error = ProgramError("standard input cannot be read");
         return false;
     }
     if (raw && content.size() > limit && !fromInput)
@@ -38,6 +46,12 @@ bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& form
     if (!raw && content.size() > limit)
     {
         error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
+        return false;
+    }
+    // Padded, an empty image would burn as a blank chip and compare equal with one.
+    if (raw && pad && content.empty())
+    {
+        error = ProgramError(name + ": The file is empty.");
         return false;
     }
     std::string problem;

@@ -7,6 +7,8 @@
 #include "framework/CString.h"
 #include "images/ImageFormats.h"
 #include "programs/ImageFiles.h"
+#include "programs/StagingFolder.h"
+#include "programs/WaitStop.h"
 
 #include <cstdint>
 #include <span>
@@ -16,9 +18,13 @@
 class DialogImage
 {
 public:
+    // stop ends a wait for standard input.
+    explicit DialogImage(const WaitStop& stop) : m_Stop(stop) {}
+
     // source: the user's file, or "-" for standard input. dialogFile: the file for the dialog to
     // read, source itself when it needs no conversion. false with the text for standard error
-    // when the run ends here; a file that cannot be read is left to the dialog to refuse.
+    // when the run ends here (none when stopped); a file that cannot be read is left to the
+    // dialog to refuse.
     bool PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize, bool pad,
                      std::string& dialogFile, std::string& error);
     // target: the user's file, or "-" for standard output; kept: the files that no image may
@@ -28,6 +34,8 @@ public:
     // Once the dialog has saved chip: the user's format where the user wants it (nothing to do for
     // a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;
+    // Whether DeliverSave has a file to write, once a save is prepared.
+    bool DeliversSave() const { return !m_SaveTarget.empty(); }
 
     // The file's bytes as the chip's image once a read is prepared; empty when the file could not
     // be read.
@@ -36,6 +44,7 @@ public:
 private:
     bool Stage(std::string& dialogFile, std::string& error);
 
+    const WaitStop& m_Stop;
     StagingFolder m_Staging;
     std::vector<std::uint8_t> m_FileImage;
     std::string m_SaveTarget; // empty: the dialog saves the user's file itself

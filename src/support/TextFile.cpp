@@ -9,11 +9,25 @@ namespace
 {
 constexpr const char* REPLACEMENT_SUFFIX = ".new";
 
+// The error stays the last one, so that the writer's caller can tell why.
 void ReportFailure(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
 {
-    auto lock = system.LockMessageBuffer();
-    FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format, static_cast<const char*>(path));
-    system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    {
+        auto lock = system.LockMessageBuffer();
+        FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format,
+                   static_cast<const char*>(path));
+        system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    }
+    ::SetLastError(error);
+}
+
+// Discards the replacement whose write failed; the error of the write stays the last one.
+bool Discard(FileReplacement& replacement)
+{
+    const DWORD error = ::GetLastError();
+    replacement.Discard();
+    ::SetLastError(error);
+    return false;
 }
 } // namespace
 
@@ -36,7 +50,7 @@ bool c_System::WriteTextFile(CString path, const char* text)
     const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
     if (!WriteFile(replacement.Handle(), text, &count) || count != length)
-        return false;
+        return Discard(replacement);
     if (replacement.Commit())
         return true;
     ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",

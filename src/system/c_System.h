@@ -74,6 +74,7 @@ public:
     bool WriteFile(HANDLE handle, const void* buffer, DWORD* count);
     DWORD GetFileSize(CString path);
     bool FileExists(CString path);
+    // Replaces the file with text; false with the reason as the last error.
     bool WriteTextFile(CString path, const char* text);
     bool RemoveFile(CString path);
     bool GetShellFolder(int csidl, CString* path);
