@@ -48,6 +48,9 @@ unplug_during() {
   unplug
   cli_wait_for_end 10
   took=$(seconds_since "$unplugged")
+  # Stopped before the cable goes back in: what it still wrote while unplugged would reach the
+  # next program that opens the port.
+  stop_burner
 }
 
 expect_lost() {
@@ -186,7 +189,6 @@ end
 
 begin unplug-burn
 plug || fault "no /dev/ttyACM0 after binding the gadget again"
-stop_burner
 rm /tmp/copy.bin
 start_burner --delay=20
 unplug_during "Burning data" --file=/tmp/master.bin burn-fast
@@ -196,7 +198,6 @@ end
 
 begin unplug-compare
 plug || fault "no /dev/ttyACM0 after binding the gadget again"
-stop_burner
 start_burner --delay=20
 cp /tmp/master.bin /tmp/files/image.bin
 unplug_during "Reading data" --file=/tmp/files/image.bin compare-master
@@ -209,7 +210,6 @@ begin replug
 plug || fault "no /dev/ttyACM0 after binding the gadget again"
 cli --list-ports
 expect_line ttyACM0
-stop_burner
 start_burner
 cli --port=ttyACM0 --type=27256 --file=/tmp/files/again.bin --debug save-master
 expect_status 0

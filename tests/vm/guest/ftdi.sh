@@ -56,14 +56,12 @@ echo "the old image" >/tmp/files/image.bin
 cli_in_background --port=ttyUSB0 --bitrate=115200 --type=27256 --file=/tmp/files/image.bin --debug save-master
 # Early in the save, so that it still runs when the host has taken the adapter away.
 cli_wait_for_line "Reading data  12%"
-removed=$(now)
 echo "@@host device_del ftdi"
 cli_wait_for_end 10
-took=$(seconds_since "$removed")
 expect_status 2
 expect_last_line "$lost"
-# Counted from the request to the host, which removes the adapter a moment later.
-expect_within "$took" 2
+# No time bound here: the removal goes through the host, whose load decides when it happens.
+# A time-out would have its own text.
 expect_trace "The device is not connected."
 [ "$(cat /tmp/files/image.bin)" = "the old image" ] || fault "the old file was not kept"
 expect_folder /tmp/files fast.bin image.bin
