@@ -6,6 +6,7 @@
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/ResultCodes.h"
 #include "framework/WindowFunctions.h"
+#include "port/c_Port.h"
 
 #include <cstring>
 #include <string>
@@ -19,6 +20,12 @@ constexpr const char* SAVED_TO_FILE_TEXT = "Eprom content successfully saved to 
 std::string CompareDifferText(unsigned differences)
 {
     return "Compare Result: Eprom and file differ in " + std::to_string(differences) + " Bytes !";
+}
+
+// "Error: The connection to the burner was lost: /dev/ttyACM0 is gone."
+std::string ConnectionLostText(const CString& device)
+{
+    return "Error: The connection to the burner was lost: " + device.Str() + " is gone.";
 }
 
 // What a result the status line shows says of the action, should it be the last.
@@ -59,7 +66,10 @@ bool CConfigManagerDlg::CheckRS232(int status)
     case EXCHANGE_OK:
         return true;
     case EXCHANGE_FAILED:
-        ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
+        if (g_Port.IsDeviceLost())
+            ShowStatus("CheckRS232", ConnectionLostText(g_Port.GetDevicePath()).c_str());
+        else
+            ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
         return false;
     case EXCHANGE_TIMEOUT:
         ShowStatus("CheckRS232", EXCHANGE_TIMEOUT_TEXT);
