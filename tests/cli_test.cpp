@@ -254,8 +254,9 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: eprom-burner-cli [OPTION]... ACTION\n", 0), 0u);
-    for (const char* option : {"--simulate[=DIR]", "--format FORMAT", "--pad", "--verify", "--diff[=N]",
-                               "--checksum", "--quiet", "--list-ports"})
+    for (const char* option :
+         {"--simulate[=DIR]", "--format FORMAT", "--pad", "--offset ADDRESS", "--fill XX", "--byte-lane LANE",
+          "--verify", "--diff[=N]", "--checksum", "--quiet", "--list-ports"})
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
@@ -319,6 +320,14 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError)
         {"blankcheck", "--port"},
         {"--debug=yes", "blankcheck"},
         {"--port", "ttyS0", "--simulate", "blankcheck"},
+        {"--offset", "0x", "burn-fast"},
+        {"--offset", "0x100000000", "burn-fast"},
+        {"--offset", "-1", "burn-fast"},
+        {"--fill", "100", "burn-fast"},
+        {"--fill", "0xG0", "burn-fast"},
+        {"--byte-lane", "both", "burn-fast"},
+        {"--byte-lane", "even", "blankcheck"},
+        {"--offset=0x1000", "erase"},
     };
     for (const std::vector<std::string>& arguments : wrong)
     {
@@ -1444,9 +1453,10 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "save-copy"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::string srec = m_Folder.Read("saved.s19");
-    EXPECT_EQ(srec.rfind("S1130000FFFF", 0), 0u) << srec.substr(0, 80);
+    // The header holds the file's name ("saved.s19"), the count the 128 data records.
+    EXPECT_EQ(srec.rfind("S00C000073617665642E733139D5\nS1130000FFFF", 0), 0u) << srec.substr(0, 80);
     EXPECT_NE(srec.find("\nS1130010010203"), std::string::npos);
-    EXPECT_EQ(srec.substr(srec.size() - 11), "S9030000FC\n");
+    EXPECT_EQ(srec.substr(srec.size() - 22), "S50300807C\nS9030000FC\n");
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "compare-copy"});
     EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
 
@@ -1473,6 +1483,152 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("bad.hex") + ": line 2: bad checksum\n");
     EXPECT_EQ(outcome.out, "");
     // The raw images made for the dialog are gone.
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder.File("tmp")));
+}
+
+// A 2716 that its machine maps at 0x1000: its record file is read and saved at the chip's
+// addresses plus the offset, and the fill byte stands where the file sets nothing.
+TEST_F(CliTest, ARecordFileOfAChipMappedAboveZeroTakesItsOffsetAndFill)
+{
+    ASSERT_TRUE(m_Folder.Write("monitor.hex", ":0410000001020304E2\n:00000001FF\n"));
+    const std::string file = m_Folder.File("monitor.hex");
+    Outcome outcome = Run({"--type", "2716", "--file", file, Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "eprom-burner-cli: " + file + ": line 1: data at 0x1000 lies beyond the chip's 2048 bytes\n");
+
+    outcome = Run(
+        {"--type", "2716", "--file", file, "--offset", "0x1000", "--fill", "00", Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string expected(2048, '\0');
+    expected.replace(0, 4, "\x01\x02\x03\x04");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == expected);
+    outcome = Run({"--file", file, "--offset", "4096", "--fill", "0x00", Simulate(), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << outcome.err;
+    // Without the fill byte the gaps are FF, which the chip does not hold.
+    outcome = Run({"--file", file, "--offset", "0x1000", Simulate(), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file differ in 2044 Bytes !");
+
+    outcome = Run({"--file", m_Folder.File("saved.hex"), "--offset", "0x1000", Simulate(), "save-copy"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string saved = m_Folder.Read("saved.hex");
+    EXPECT_EQ(saved.rfind(":1010000001020304000000000000000000000000D6\n:10101000", 0), 0u)
+        << saved.substr(0, 90);
+    EXPECT_EQ(saved.substr(saved.size() - 56), ":1017F00000000000000000000000000000000000E9\n:00000001FF\n");
+
+    ASSERT_TRUE(m_Folder.Write("below.hex", ":0410000001020304E2\n:010FFF00AA47\n:00000001FF\n"));
+    outcome = Run({"--file", m_Folder.File("below.hex"), "--offset", "0x1000", Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("below.hex") +
+                               ": line 2: data at 0x0FFF lies below the offset 0x1000\n");
+
+    // A raw image has no addresses that an offset could move.
+    ASSERT_TRUE(m_Folder.Write("image.bin", expected));
+    outcome = Run({"--file", m_Folder.File("image.bin"), "--offset", "0x1000", Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("image.bin") +
+                               ": a raw image has no addresses to offset\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+// The even bytes of a 16-bit image in one 2716, the odd ones in the other: each chip is burned,
+// compared and saved from and into the one file.
+TEST_F(CliTest, EachChipOfAPairIsBurnedAndComparedFromItsLaneOfOneImage)
+{
+    const std::string image = RandomImage(4096, 31);
+    std::string even;
+    std::string odd;
+    for (size_t index = 0; index < image.size(); index += 2)
+    {
+        even.push_back(image[index]);
+        odd.push_back(image[index + 1]);
+    }
+    ASSERT_TRUE(m_Folder.Write("rom16.bin", image));
+    const std::string file = m_Folder.File("rom16.bin");
+    Outcome outcome =
+        Run({"--type", "2716", "--file", file, "--byte-lane", "even", Simulate(), "--verify", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == even);
+
+    // The other lane differs; the differing bytes are listed at the chip's addresses.
+    outcome = Run({"--file", file, "--byte-lane", "odd", Simulate(), "--diff=1", "compare-copy"});
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> last = LastLines(outcome.out, 2);
+    EXPECT_EQ(last[0].rfind("000: file " + Hex(static_cast<unsigned char>(odd[0])) + ", chip " +
+                                Hex(static_cast<unsigned char>(even[0])),
+                            0),
+              0u)
+        << last[0];
+
+    ASSERT_TRUE(m_Folder.Write("sim/copy.bin", std::string(2048, '\xFF')));
+    outcome = Run({"--file", file, "--byte-lane", "odd", Simulate(), "--checksum", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == odd);
+
+    // A file that is not twice the chip is refused before the action, unless --pad fills it up.
+    ASSERT_TRUE(m_Folder.Write("short.bin", image.substr(0, 4000)));
+    outcome = Run({"--file", m_Folder.File("short.bin"), "--byte-lane", "odd", Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("short.bin") +
+                               ": 4000 bytes, where the 16-bit image of a byte lane holds twice the chip's "
+                               "2048 (4096 bytes)\n");
+    EXPECT_EQ(outcome.out, "");
+    outcome = Run({"--file", m_Folder.File("short.bin"), "--byte-lane", "odd", "--pad", "--diff=1",
+                   Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(LastLines(outcome.out, 2)[0].rfind("7D0: file FF, chip ", 0), 0u) << outcome.out;
+}
+
+// Two saves, one from each chip, join the dumps into the 16-bit image: the first makes the file
+// with the fill byte in the other lane, the second keeps the first one's lane.
+TEST_F(CliTest, TwoSavesOfAPairBuildIts16BitImageInRawAndRecordFiles)
+{
+    const std::string even = RandomImage(2048, 32);
+    const std::string odd = RandomImage(2048, 33);
+    std::string image;
+    std::string firstOnly;
+    for (size_t index = 0; index < even.size(); ++index)
+    {
+        image += std::string{even[index], odd[index]};
+        firstOnly += std::string{even[index], '\0'};
+    }
+    for (const std::string name : {"pair.bin", "pair.s28"})
+    {
+        const std::string file = m_Folder.File(name);
+        const std::vector<std::string> layout = {"--offset", name == "pair.bin" ? "0" : "0x40000", "--fill",
+                                                 "00"};
+        auto run = [&](const std::string& lane, const std::string& action)
+        {
+            std::vector<std::string> arguments = {"--type",      "2716", "--file",  file,
+                                                  "--byte-lane", lane,   Simulate()};
+            arguments.insert(arguments.end(), layout.begin(), layout.end());
+            arguments.push_back(action);
+            return Run(arguments);
+        };
+        ASSERT_TRUE(m_Folder.Write("sim/master.bin", even));
+        Outcome outcome = run("even", "save-master");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        if (name == "pair.bin")
+        {
+            EXPECT_TRUE(m_Folder.Read(name) == firstOnly);
+        }
+        ASSERT_TRUE(m_Folder.Write("sim/master.bin", odd));
+        outcome = run("odd", "save-master");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(Lines(outcome.out).back(), "Eprom content successfully saved to file.");
+        for (const std::string lane : {"odd", "even"})
+        {
+            ASSERT_TRUE(m_Folder.Write("sim/master.bin", lane == "odd" ? odd : even));
+            outcome = run(lane, "compare-master");
+            EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << name << lane;
+        }
+    }
+    EXPECT_TRUE(m_Folder.Read("pair.bin") == image);
+    const std::string records = m_Folder.Read("pair.s28");
+    EXPECT_EQ(records.rfind("S00B0000706169722E733238", 0), 0u) << records.substr(0, 40);
+    EXPECT_NE(records.find("\nS214040000"), std::string::npos);
+    EXPECT_EQ(records.substr(records.size() - 25), "\nS5030100FB\nS804000000FB\n");
     EXPECT_TRUE(std::filesystem::is_empty(m_Folder.File("tmp")));
 }
 

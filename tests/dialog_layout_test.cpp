@@ -42,9 +42,13 @@ const std::vector<ExpectedControl> kExpected = {
     {-1, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}},
     {-1, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}},
     {1088, ControlKind::Static, "Status", {7, 172, 179, 10}},
-    // What the window adds, after the dialog's own controls, which keep their places.
-    {1090, ControlKind::PushButton, "…", {171, 31, 15, 11}},
-    {1089, ControlKind::CheckBox, "&Verify after burn", {103, 185, 83, 10}},
+    // Added after the dialog's own: the chip view's button and the progress along the status line.
+    {1091, ControlKind::PushButton, "&View…", {104, 153, 29, 14}},
+    {1089, ControlKind::ProgressBar, "Progress", {7, 184, 120, 8}},
+    {1090, ControlKind::Static, "", {130, 184, 56, 8}},
+    // The file dialog's button beside the file field and the verify box below everything.
+    {1093, ControlKind::PushButton, "…", {171, 31, 15, 11}},
+    {1092, ControlKind::CheckBox, "&Verify after burn", {103, 193, 83, 10}},
 };
 
 const std::vector<int> kRadioIds = {1082, 1084, 1080, 1085, 1086, 1081, 1083, 1087};
@@ -69,11 +73,12 @@ TEST(DialogLayout, DialogFrame)
     EXPECT_STREQ(layout.fontName, "MS Sans Serif");
     EXPECT_EQ(layout.fontPointSize, 8);
     EXPECT_EQ(layout.rect.cx, 194);
-    EXPECT_EQ(layout.rect.cy, 186 + 10) << "grown by the height of the verify box";
+    // Grown by the progress bar's height and the verify box's.
+    EXPECT_EQ(layout.rect.cy, 194 + 10);
     const DWORD styles = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
     EXPECT_EQ(layout.style & styles, styles);
     EXPECT_EQ(layout.exStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
-    EXPECT_EQ(FindDialogTemplate(103), nullptr);
+    EXPECT_EQ(FindDialogTemplate(104), nullptr);
     const IconResource* icon = FindIconResource(IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->id, 128u);
@@ -103,7 +108,7 @@ TEST(DialogLayout, ControlsInTemplateOrder)
 TEST(DialogLayout, StylesOfTheControls)
 {
     const DialogTemplate& layout = Layout();
-    // Tab stops: the three lists, the file field and the two buttons, nothing else.
+    // Tab stops: the three lists, the file field, the two buttons and the chip view's, nothing else.
     std::vector<int> tabStops;
     std::vector<int> groupStarts;
     for (size_t index = 0; index < layout.controls.size(); ++index)
@@ -113,9 +118,9 @@ TEST(DialogLayout, StylesOfTheControls)
         if (layout.controls[index].StartsGroup())
             groupStarts.push_back(static_cast<int>(index));
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1090, 1089}));
-    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 21, 22}))
-        << "the four labels, the status line and each addition";
+    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1091, 1093, 1092}));
+    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 23, 24, 25}))
+        << "the four labels, the status line, the time beside the progress bar and each addition after it";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
     EXPECT_FALSE(layout.Find(1069)->IsSorted());
@@ -132,8 +137,8 @@ TEST(DialogLayout, StylesOfTheControls)
     EXPECT_EQ(layout.DefaultButtonId(), 3);
     EXPECT_FALSE(layout.Find(2)->IsDefaultButton());
     EXPECT_TRUE(layout.Find(1088)->IsSunken());
-    EXPECT_EQ(layout.Find(1089)->style & BS_TYPEMASK, BS_AUTOCHECKBOX);
-    EXPECT_STREQ(layout.Find(1090)->name, "Choose file") << "the button's text does not say it";
+    EXPECT_EQ(layout.Find(1092)->style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_STREQ(layout.Find(1093)->name, "Choose file") << "the button's text does not say it";
     for (const int radio : kRadioIds)
     {
         EXPECT_EQ(layout.Find(radio)->style & BS_TYPEMASK, BS_AUTORADIOBUTTON) << radio;

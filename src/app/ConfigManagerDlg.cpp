@@ -6,6 +6,7 @@
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/EpromTypes.h"
+#include "framework/DesktopFunctions.h"
 #include "framework/WindowFunctions.h"
 #include "images/ImageFormats.h"
 #include "platform/Shell.h"
@@ -25,6 +26,8 @@ constexpr int MODULE_PATH_SIZE = 400;
 constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
 constexpr const char* REPLACE_QUESTION = "%s exists. Replace it?";
 constexpr const char* SETTINGS_NOT_STORED = "The settings could not be stored: ";
+constexpr const char* ABOUT_CAPTION = "About Eprom Burner";
+constexpr const char* LICENCE_TEXT = "MIT License, Copyright (c) 2026 The EPROM Burner developers";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -76,6 +79,9 @@ ON_CBN_SELCHANGE(IDC_COMBO_BITRATE, OnSelchangeBitrate)
 ON_CBN_SELCHANGE(IDC_COMBO_EPROMTYPE, OnSelchangeEpromType)
 ON_BN_CLICKED(IDC_CHECK_VERIFY, OnClickedVerify)
 ON_BN_CLICKED(IDC_BUTTON_FILE, OnButtonFile)
+ON_BN_CLICKED(IDC_BUTTON_VIEW, OnButtonView)
+ON_STN_DBLCLK(IDC_STATIC_STATUS, OnButtonView)
+ON_COMMAND(IDHELP, OnHelp)
 END_MESSAGE_MAP()
 
 CConfigManagerDlg::CConfigManagerDlg(CWnd* parent) : CDialog(IDD, parent)
@@ -142,15 +148,20 @@ BOOL CConfigManagerDlg::OnInitDialog()
 
     UpdateData(FALSE);
     ShowSettings();
+    m_RecentFiles.Load(g_Ini, m_File, g_System.FileExists(m_File));
 
     m_DebugFile = programFolder + DEBUG_FILE_NAME;
     g_System.RemoveFile(m_DebugFile);
 
     SHAutoComplete(m_EditFile.GetSafeHwnd(), SHACF_FILESYSTEM);
+    OfferRecentFiles(m_EditFile.GetSafeHwnd(), m_RecentFiles.Files());
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();
     KeepChoiceHandles();
+    m_hProgress = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS);
+    m_hTime = ::GetDlgItem(GetSafeHwnd(), IDC_STATIC_TIME);
+    GetWindowText(m_Caption);
     return TRUE;
 }
 
@@ -289,6 +300,8 @@ void CConfigManagerDlg::OnPaint()
 void CConfigManagerDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    // The window it owns goes before it.
+    m_ChipView.reset();
     StopRunningAction();
     g_System.CloseFile(&m_hFile);
     if (m_WindowAdditions)
@@ -306,6 +319,8 @@ void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
 void CConfigManagerDlg::SaveSettings()
 {
     StoreSettings();
+    if (m_KeepRecentFiles)
+        m_RecentFiles.Store(g_Ini, m_File);
     // What failed is the file: a value too long for it is the request's to refuse.
     const DWORD error = g_Ini.GetWriteError();
     if (error == ERROR_SUCCESS)
@@ -349,6 +364,32 @@ bool CConfigManagerDlg::MayReplaceFile()
     CString question;
     question.Format(REPLACE_QUESTION, static_cast<const char*>(m_File));
     return AskYesOrNo(question);
+}
+
+void CConfigManagerDlg::UseRecentFile()
+{
+    // The user's file, not one this run was given in its place.
+    if (m_KeepRecentFiles && m_RecentFiles.Use(m_File))
+        OfferRecentFiles(m_EditFile.GetSafeHwnd(), m_RecentFiles.Files());
+}
+
+void CConfigManagerDlg::OnButtonView()
+{
+    if (!m_ChipView)
+        m_ChipView = std::make_unique<CChipViewDlg>(this, GetProgramsOwnFiles());
+    ChipImage image;
+    {
+        std::lock_guard lock(m_LastReadMutex);
+        image = m_LastRead;
+    }
+    m_ChipView->Show(std::move(image));
+}
+
+void CConfigManagerDlg::OnHelp()
+{
+    const CString text = m_Caption + "\nVersion " EPROM_BURNER_VERSION "\n\n" + LICENCE_TEXT +
+                         "\n\nSettings: " + m_IniFile + "\nDebug file: " + m_DebugFile;
+    ::MessageBoxA(GetSafeHwnd(), text, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 // In the window the note comes after the action's last text, which would otherwise overwrite it.
@@ -511,8 +552,11 @@ void CConfigManagerDlg::OnButtonAction()
     LockChoices();
     if (m_ActionStartHandler)
         m_ActionStartHandler(*type);
+    if (action->File != FileUse::None)
+        UseRecentFile();
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
+    StartProgress();
     // A burn's frames carry the file's blocks.
     if (burnerAction.SecondResult)
     {
@@ -626,6 +670,12 @@ bool CConfigManagerDlg::OpenPort()
 void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
 {
     g_System.Trace(text, CString("CConfigManagerDlg::") + functionName, TRACE_INFORMATION, m_TraceClass);
+    SetStatusText(text);
+}
+
+void CConfigManagerDlg::SetStatusText(const char* text)
+{
+    m_StatusText = text;
     ::SetWindowTextA(m_hStatus, text);
 }
 
@@ -636,7 +686,10 @@ bool CConfigManagerDlg::EndAction()
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
     if (ended)
+    {
         ShowSettingsFailure();
+        EndProgress();
+    }
     UnlockChoices();
     ::EnableWindow(m_hBtnStart, TRUE);
     // Told under the lock: a waiter that finds the action ended may destroy the dialog at once, and

@@ -76,8 +76,9 @@ bool CConfigManagerDlg::ReadImage()
     std::string problem;
     if (content.size() > limit)
         problem = "more than " + std::to_string(limit) + " bytes, no image of an EPROM";
-    if (problem.empty() &&
-        ImageFromFile(format, content, static_cast<std::size_t>(m_EpromSize), false, image, problem))
+    RecordPlacement chip;
+    chip.ChipSize = static_cast<std::size_t>(m_EpromSize);
+    if (problem.empty() && ImageFromFile(format, content, chip, false, image, problem))
     {
         std::copy(image.begin(), image.end(), m_FileData);
         return true;
@@ -91,7 +92,7 @@ bool CConfigManagerDlg::WriteImage()
     const ImageFormat& format = DataFileFormat();
     const std::span<const std::uint8_t> chip(m_EpromData, static_cast<std::size_t>(m_EpromSize));
     const bool raw = &format == &RawImageFormat();
-    const std::string content = raw ? std::string() : FileFromImage(format, chip);
+    const std::string content = raw ? std::string() : FileFromImage(format, chip, 0, DataFile().Str());
     const void* bytes = raw ? static_cast<const void*>(m_EpromData) : content.data();
     const DWORD size = raw ? static_cast<DWORD>(m_EpromSize) : static_cast<DWORD>(content.size());
     DWORD written = size;

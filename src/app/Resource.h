@@ -19,5 +19,23 @@
 #define IDC_RADIO_BLANKCHECK 1086
 #define IDC_RADIO_ERASE 1087
 #define IDC_STATIC_STATUS 1088
-#define IDC_CHECK_VERIFY 1089
-#define IDC_BUTTON_FILE 1090
+
+// Beside the dialog's own controls: the action's progress and the chip view.
+#define IDC_PROGRESS 1089
+#define IDC_STATIC_TIME 1090
+#define IDC_BUTTON_VIEW 1091
+// The verify box and the file dialog's button.
+#define IDC_CHECK_VERIFY 1092
+#define IDC_BUTTON_FILE 1093
+
+#define IDD_CHIP_VIEW 103
+#define IDC_HEX_VIEW 1100
+#define IDC_STATIC_DIFFERENCES 1101
+#define IDC_STATIC_CHIP_SUM 1102
+#define IDC_STATIC_FILE_SUM 1103
+#define IDC_BUTTON_PREVIOUS 1104
+#define IDC_BUTTON_NEXT 1105
+#define IDC_EDIT_ADDRESS 1106
+#define IDC_BUTTON_GOTO 1107
+#define IDC_BUTTON_COPY 1108
+#define IDC_BUTTON_SAVE_DIFFERENCES 1109

@@ -81,3 +81,4 @@ protected:                                                                      
 #define ON_EN_CHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, EN_CHANGE, id, memberFunction)
 #define ON_CBN_EDITCHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_EDITCHANGE, id, memberFunction)
 #define ON_CBN_DROPDOWN(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_DROPDOWN, id, memberFunction)
+#define ON_STN_DBLCLK(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, STN_DBLCLK, id, memberFunction)

@@ -154,6 +154,8 @@ private:
 
     void ApplyOptions(CConfigManagerDlg& dialog)
     {
+        // The command line has no file field to offer them in.
+        dialog.KeepNoRecentFiles();
         if (m_Options.Debug)
             dialog.SetDebugForThisRun(*m_Options.Debug);
         if (m_Options.Bitrate)
@@ -250,13 +252,15 @@ private:
         const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
             format = ImageFormatNamed(*m_Options.Format);
+        const ImageLayout layout = ImageLayoutOf(m_Options);
         std::string dialogFile = userFile;
         std::string error;
-        bool prepared = true;
-        if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, *format, dialog.GetProgramsOwnFiles(), dialogFile, error);
-        else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, m_Options.Pad, dialogFile, error);
+        bool prepared = LayoutFits(*format, layout, file, error);
+        if (prepared && IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, *format, m_ChipSize, layout, dialog.GetProgramsOwnFiles(),
+                                           dialogFile, error);
+        else if (prepared && ReadsFileAction(m_Options.Action))
+            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, layout, dialogFile, error);
         if (!prepared)
         {
             if (!error.empty())
@@ -270,6 +274,19 @@ private:
         if (dialogFile != userFile)
             dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
+    }
+
+    // false with the message when the file cannot take what --offset asks of it.
+    bool LayoutFits(const ImageFormat& format, const ImageLayout& layout, const std::string& file,
+                    std::string& error) const
+    {
+        const std::string problem = LayoutProblem(format, m_ChipSize, layout);
+        if (problem.empty())
+            return true;
+        const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
+        error = "eprom-burner-cli: " + (file == STANDARD_STREAM_FILE ? std::string(stream) : file) + ": " +
+                problem;
+        return false;
     }
 
     // After a save (the last action) succeeded: the image where the user wants it, when the dialog

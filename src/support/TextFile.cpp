@@ -1,5 +1,6 @@
-// Writing a whole text file. The text goes into a new file beside the target, which then replaces
-// the target in one step, so that a crash or a full disk never leaves a cut-off file behind.
+// Writing a whole file, a text or an image. The bytes go into a new file beside the target, which
+// then replaces the target in one step, so that a crash or a full disk never leaves a cut-off file
+// behind.
 #include "support/FileReplacement.h"
 #include "system/c_System.h"
 
@@ -33,7 +34,17 @@ bool Discard(FileReplacement& replacement)
 
 bool c_System::WriteTextFile(CString path, const char* text)
 {
-    Trace(path, "WriteTextFile", TRACE_OUTPUT, m_TraceClass);
+    return ReplaceWholeFile(path, text, static_cast<DWORD>(std::strlen(text)), "WriteTextFile");
+}
+
+bool c_System::WriteBinaryFile(CString path, const void* bytes, DWORD length)
+{
+    return ReplaceWholeFile(path, bytes, length, "WriteBinaryFile");
+}
+
+bool c_System::ReplaceWholeFile(CString path, const void* bytes, DWORD length, const char* functionName)
+{
+    Trace(path, functionName, TRACE_OUTPUT, m_TraceClass);
     FileReplacement replacement;
     switch (replacement.Begin(path, REPLACEMENT_SUFFIX))
     {
@@ -47,13 +58,12 @@ bool c_System::WriteTextFile(CString path, const char* text)
         return false;
     }
     // A short write is reported by WriteFile; the replacement is then discarded.
-    const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
-    if (!WriteFile(replacement.Handle(), text, &count) || count != length)
+    if (!WriteFile(replacement.Handle(), bytes, &count) || count != length)
         return Discard(replacement);
     if (replacement.Commit())
         return true;
-    ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+    ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, functionName,
                   ::GetLastError());
     return false;
 }

@@ -132,6 +132,7 @@ TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
                                             driver->Control(IDC_RADIO_MASTER_SAVE),
                                             driver->Control(IDC_BUTTON_ACTION),
                                             driver->Control(IDCANCEL),
+                                            driver->Control(IDC_BUTTON_VIEW),
                                             driver->Control(IDC_BUTTON_FILE),
                                             driver->Control(IDC_CHECK_VERIFY),
                                             driver->Control(IDC_COMBO_PORT)};

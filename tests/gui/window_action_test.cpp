@@ -464,7 +464,9 @@ std::string ImageOfRecordFile(const char* name, const std::string& content, std:
 {
     std::vector<std::uint8_t> image;
     std::string error;
-    if (!ImageFromFile(ImageFormatOfPath(name), content, chipSize, false, image, error))
+    RecordPlacement chip;
+    chip.ChipSize = chipSize;
+    if (!ImageFromFile(ImageFormatOfPath(name), content, chip, false, image, error))
         return "unreadable: " + error;
     return std::string(image.begin(), image.end());
 }
@@ -922,9 +924,10 @@ TEST_F(WindowPortTest, ADeviceOnlyRootMayOpenSaysSoAndABusyOneNamesItsHolder)
 
 TEST_F(WindowPortTest, TheListOpensAsWideAsItsLongestNameAndTheToolTipShowsTheChosenOneWhole)
 {
+    const QString longest = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0");
+    m_OtherPorts.push_back(longest.toStdString());
     ASSERT_TRUE(m_Burner.Start());
     OpenWindow();
-    const QString longest = QString::fromStdString(m_Burner.PortName());
     QComboBox* ports = m_Driver->Combo(IDC_COMBO_PORT);
     ASSERT_TRUE(m_Driver->ChooseItem(IDC_COMBO_PORT, longest));
     EXPECT_EQ(ports->toolTip(), longest);

@@ -3,6 +3,11 @@
 // types, a file dropped on it takes its place, and its context menu offers "Choose file…", the
 // desktop's file dialog at the current path.
 
+#include <QStringList>
+
 class QLineEdit;
 
 void AssistFilePath(QLineEdit& edit);
+// The files used last, newest first, in a drop-down of the field's own (a button at its end);
+// choosing one puts it into the field. An empty list takes the button away.
+void OfferRecentFiles(QLineEdit& edit, const QStringList& files);
