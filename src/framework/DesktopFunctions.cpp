@@ -59,8 +59,13 @@ BOOL SetClipboardText(HWND owner, LPCSTR text)
 
 BOOL AskSaveFileName(HWND owner, LPCSTR title, LPCSTR proposal, std::string* path)
 {
+    FileDialogRequest request;
+    request.Save = true;
+    request.ConfirmReplace = true;
+    request.Title = OrEmpty(title);
+    request.InitialPath = OrEmpty(proposal);
     std::string chosen;
-    if (path == nullptr || !ActiveBackend().AskSaveFileName(owner, OrEmpty(title), OrEmpty(proposal), chosen))
+    if (path == nullptr || !ActiveBackend().ShowFileDialog(owner, request, chosen) || chosen.empty())
         return FALSE;
     *path = chosen;
     return TRUE;

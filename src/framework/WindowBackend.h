@@ -24,7 +24,10 @@ struct FileDialogRequest
         std::string Title;                 // "EPROM images (*.bin;*.hex)"
         std::vector<std::string> Patterns; // "*.bin", "*.hex"; "*.*" for every file
     };
-    bool Save = false; // no question before a file is replaced: the program asks itself
+    bool Save = false;
+    // A save dialog asks before the chosen file replaces one; without, the program asks itself.
+    bool ConfirmReplace = false;
+    std::string Title; // empty: the window system's own
     std::string InitialPath;
     std::vector<Filter> Filters;
 };
@@ -152,8 +155,6 @@ public:
     virtual bool HexViewGetSelection(HWND view, int& first, int& count) = 0;
     // Puts the text on the clipboard.
     virtual bool SetClipboardText(HWND owner, const char* text) = 0;
-    // Asks for the name of a file to write; false when the user cancels.
-    virtual bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) = 0;
 };
 
 // The active backend; the headless one until a program installs another.

@@ -78,7 +78,6 @@ public:
     std::vector<RecordedNotification> notifications;
     bool active = true;
     std::string clipboard;
-    std::deque<std::string> saveFileNames;
 
     // With the lock held.
     void Changed()
@@ -1083,16 +1082,6 @@ bool HeadlessBackend::SetClipboardText(HWND, const char* text)
     return true;
 }
 
-bool HeadlessBackend::AskSaveFileName(HWND, const char*, const char*, std::string& path)
-{
-    std::lock_guard lock(m_State->mutex);
-    if (m_State->saveFileNames.empty())
-        return false;
-    path = m_State->saveFileNames.front();
-    m_State->saveFileNames.pop_front();
-    return !path.empty();
-}
-
 void HeadlessBackend::OfferRecentFiles(HWND edit, const std::vector<std::string>& files)
 {
     std::lock_guard lock(m_State->mutex);
@@ -1156,12 +1145,6 @@ std::string HeadlessBackend::ClipboardText() const
 {
     std::lock_guard lock(m_State->mutex);
     return m_State->clipboard;
-}
-
-void HeadlessBackend::QueueSaveFileName(const std::string& path)
-{
-    std::lock_guard lock(m_State->mutex);
-    m_State->saveFileNames.push_back(path);
 }
 
 std::vector<std::string> HeadlessBackend::RecentFiles(int id) const

@@ -128,7 +128,8 @@ public:
     std::vector<RecordedMessageBox> MessageBoxes() const;
     void ClearMessageBoxes();
 
-    // File dialogs are recorded; each takes the next queued answer (a path) or is cancelled.
+    // File dialogs are recorded; each takes the next queued answer (a path; an empty one cancels)
+    // or is cancelled.
     void QueueFileDialogAnswer(const std::string& path);
     std::vector<FileDialogRequest> FileDialogs() const;
     // What the dialog showed beyond the dialog manager's controls, of the current dialog: every
@@ -143,8 +144,6 @@ public:
     std::vector<BYTE> HexViewBytes(int id) const;
     int HexViewSelection(int id) const;
     std::string ClipboardText() const;
-    // The answer to the next question for a file to write; an empty one cancels, as does none.
-    void QueueSaveFileName(const std::string& path);
     // The files a file path edit offers as the ones used last.
     std::vector<std::string> RecentFiles(int id) const;
 
@@ -193,7 +192,6 @@ public:
     bool HexViewSelect(HWND view, int address) override;
     bool HexViewGetSelection(HWND view, int& first, int& count) override;
     bool SetClipboardText(HWND owner, const char* text) override;
-    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
 private:
     struct Control;

@@ -19,8 +19,9 @@ namespace
 // The file may not exist yet (a save creates it), so any name is taken.
 void ChooseFile(QLineEdit& edit)
 {
-    const QString chosen =
-        RunFileDialog(edit.window(), edit.text(), QFileDialog::AnyFile, QFileDialog::AcceptOpen, {});
+    FileDialogRequest request;
+    request.InitialPath = edit.text().toStdString();
+    const QString chosen = RunFileDialog(edit.window(), request, QFileDialog::AnyFile);
     if (!chosen.isEmpty())
         edit.setText(chosen);
 }

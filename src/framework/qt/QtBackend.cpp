@@ -740,16 +740,3 @@ bool QtBackend::SetClipboardText(HWND, const char* text)
                      return true;
                  });
 }
-
-bool QtBackend::AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path)
-{
-    return OnGui(false,
-                 [&]
-                 {
-                     QtDialogWindow* dialog = FindDialog(GetDialogOf(owner));
-                     const QString chosen =
-                         QFileDialog::getSaveFileName(dialog, FromText(title), FromText(proposal));
-                     path = chosen.toStdString();
-                     return !chosen.isEmpty();
-                 });
-}

@@ -87,7 +87,6 @@ public:
     bool HexViewSelect(HWND view, int address) override;
     bool HexViewGetSelection(HWND view, int& first, int& count) override;
     bool SetClipboardText(HWND owner, const char* text) override;
-    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
 private:
     struct Window

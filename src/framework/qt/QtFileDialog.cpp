@@ -21,16 +21,18 @@ QString QtFilter(const FileDialogRequest::Filter& filter)
 }
 } // namespace
 
-QString RunFileDialog(QWidget* owner, const QString& initialPath, QFileDialog::FileMode fileMode,
-                      QFileDialog::AcceptMode acceptMode, const QStringList& filters)
+QString RunFileDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog::FileMode fileMode)
 {
     AssertGuiThread("FileDialog");
+    const QString initialPath = QString::fromStdString(request.InitialPath);
     const QFileInfo initial(initialPath);
-    QFileDialog dialog(owner, QString(), initial.absolutePath());
+    QFileDialog dialog(owner, QString::fromStdString(request.Title), initial.absolutePath());
     dialog.setFileMode(fileMode);
-    dialog.setAcceptMode(acceptMode);
-    // The program asks itself before a save replaces a file.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmReplace);
+    QStringList filters;
+    for (const FileDialogRequest::Filter& filter : request.Filters)
+        filters << QtFilter(filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     if (!initialPath.isEmpty())
@@ -42,13 +44,8 @@ QString RunFileDialog(QWidget* owner, const QString& initialPath, QFileDialog::F
 
 bool RunFileDialog(QWidget* owner, const FileDialogRequest& request, std::string& chosen)
 {
-    QStringList filters;
-    for (const FileDialogRequest::Filter& filter : request.Filters)
-        filters << QtFilter(filter);
     const QString path =
-        RunFileDialog(owner, QString::fromStdString(request.InitialPath),
-                      request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile,
-                      request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen, filters);
+        RunFileDialog(owner, request, request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     chosen = path.toStdString();
     return !path.isEmpty();
 }

@@ -6,14 +6,12 @@
 
 #include <QFileDialog>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
-// GUI thread only. Runs the dialog modally over owner; the chosen file's path, or empty when the
-// user cancelled. filters in Qt's form ("EPROM images (*.bin *.hex)"); none: every file.
-QString RunFileDialog(QWidget* owner, const QString& initialPath, QFileDialog::FileMode fileMode,
-                      QFileDialog::AcceptMode acceptMode, const QStringList& filters);
+// GUI thread only. Runs the dialog for the request modally over owner, taking files of the mode;
+// the chosen file's path, or empty when the user cancelled.
+QString RunFileDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog::FileMode fileMode);
 
-// The framework's request as Qt runs it.
+// The framework's request as Qt runs it: an existing file to open, or any name to save to.
 bool RunFileDialog(QWidget* owner, const FileDialogRequest& request, std::string& chosen);

@@ -1,12 +1,11 @@
 #include "framework/win32/AccessibleNames.h"
 
 #include "framework/win32/User32.h"
+#include "framework/win32/WideText.h"
 
 #include <initguid.h>
 
 #include <oleacc.h>
-
-#include <string>
 
 namespace
 {
@@ -35,15 +34,6 @@ private:
     IAccPropServices* m_Services = nullptr;
 };
 
-std::wstring Wide(const char* text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    return wide;
-}
-
 template <typename Act> void ForEachNamedControl(HWND dialog, const DialogTemplate& layout, Act act)
 {
     const PropertyServices services;
@@ -63,7 +53,7 @@ void NameControls(HWND dialog, const DialogTemplate& layout)
     ForEachNamedControl(dialog, layout,
                         [](const PropertyServices& services, HWND window, const ControlTemplate& control)
                         {
-                            const std::wstring name = Wide(control.name);
+                            const std::wstring name = WideText(control.name);
                             services->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
                                                      name.c_str());
                         });

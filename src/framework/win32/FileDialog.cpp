@@ -35,9 +35,12 @@ bool RunFileDialog(HWND owner, const FileDialogRequest& request, std::string& ch
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
-    // No question before a replace: the program asks itself; the current folder stays the same.
-    dialog.Flags =
-        OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (request.Save ? 0 : OFN_FILEMUSTEXIST);
+    dialog.lpstrTitle = request.Title.empty() ? nullptr : request.Title.c_str();
+    // The current folder stays the same; a save asks before a replace only where the program does
+    // not ask itself.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                   (request.Save ? 0 : OFN_FILEMUSTEXIST) |
+                   (request.ConfirmReplace ? OFN_OVERWRITEPROMPT : 0);
     const BOOL chose = request.Save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
     if (!chose)
         return false;

@@ -1,5 +1,7 @@
 #include "framework/win32/InMemoryTemplate.h"
 
+#include "framework/win32/WideText.h"
+
 #include <string>
 
 namespace
@@ -54,12 +56,9 @@ public:
     // A UTF-8 text as the NUL-ended UTF-16 string of the template.
     void Text(const char* text)
     {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-        std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-        if (length > 0)
-            MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-        for (wchar_t c : wide)
+        for (wchar_t c : WideText(text))
             Word(static_cast<WORD>(c));
+        Word(0);
     }
     void AlignToDword()
     {

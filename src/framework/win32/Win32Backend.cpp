@@ -4,6 +4,7 @@
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/InMemoryTemplate.h"
 #include "framework/win32/User32.h"
+#include "framework/win32/WideText.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -19,26 +20,6 @@ namespace
 constexpr UINT WM_TASKBAR_PROGRESS = WM_APP + 1;
 // The system menu's About entry: below 0xF000, with the low four bits clear, as the system asks.
 constexpr UINT IDM_ABOUT = 0x0010;
-
-std::wstring Wide(const char* text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(strlen(narrow.c_str()));
-    return narrow;
-}
 
 void ShowTaskbarProgress(HWND window, int percent)
 {
@@ -512,7 +493,7 @@ bool Win32Backend::HexViewGetSelection(HWND view, int& first, int& count)
 
 bool Win32Backend::SetClipboardText(HWND owner, const char* text)
 {
-    const std::wstring wide = Wide(text);
+    const std::wstring wide = WideText(text);
     const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (memory == nullptr)
@@ -530,22 +511,4 @@ bool Win32Backend::SetClipboardText(HWND owner, const char* text)
         GlobalFree(memory);
     CloseClipboard();
     return set;
-}
-
-bool Win32Backend::AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path)
-{
-    wchar_t name[MAX_PATH] = L"";
-    wcsncpy(name, Wide(proposal).c_str(), MAX_PATH - 1);
-    const std::wstring caption = Wide(title);
-    OPENFILENAMEW question = {};
-    question.lStructSize = sizeof question;
-    question.hwndOwner = owner;
-    question.lpstrFile = name;
-    question.nMaxFile = MAX_PATH;
-    question.lpstrTitle = caption.c_str();
-    question.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&question))
-        return false;
-    path = Narrow(name);
-    return true;
 }

@@ -66,7 +66,6 @@ public:
     bool HexViewSelect(HWND view, int address) override;
     bool HexViewGetSelection(HWND view, int& first, int& count) override;
     bool SetClipboardText(HWND owner, const char* text) override;
-    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
     // One dialog window's state, reached from its dialog procedure.
     struct Dialog
