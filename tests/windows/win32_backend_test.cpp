@@ -148,6 +148,11 @@ TEST_F(Win32BackendTest, TheVerifyBoxTheTypedPortAndDeviceChangesReachTheDialog)
     EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_COMBO_PORT, CBN_EDITCHANGE}));
     m_Backend.SetText(ports, "COM9");
     EXPECT_EQ(m_Backend.GetText(ports), "COM9");
+    // A combo box's selection change has the number of a list box's, which the hex view takes.
+    const HWND types = Control(IDC_COMBO_EPROMTYPE);
+    SendMessageW(m_Events.dialog, WM_COMMAND, MAKEWPARAM(IDC_COMBO_EPROMTYPE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(types));
+    EXPECT_EQ(m_Events.notifications.back(), (std::pair<int, UINT>{IDC_COMBO_EPROMTYPE, CBN_SELCHANGE}));
 
     constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
     SendMessageW(m_Events.dialog, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);

@@ -79,6 +79,14 @@ protected:
         return seen;
     }
 
+    // Suites run side by side on one Wine desktop: another one's dialogs are not this test's.
+    static bool IsOurs(HWND window)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        return process == GetCurrentProcessId();
+    }
+
     // The next message box over the dialog (within 10 seconds), answered with the button.
     SeenBox Answer(int answer) const
     {
@@ -89,7 +97,7 @@ protected:
             for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); window != nullptr;
                  window = FindWindowExW(nullptr, window, L"#32770", nullptr))
             {
-                if (window != m_Dialog.GetSafeHwnd() && IsWindowVisible(window))
+                if (window != m_Dialog.GetSafeHwnd() && IsWindowVisible(window) && IsOurs(window))
                     box = window;
             }
             if (box == nullptr)
@@ -101,8 +109,14 @@ protected:
         GetDlgItemTextW(box, 0xFFFF, text, 512);
         seen.text = Narrow(text);
         seen.yesAndNo = GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr;
+        // The dialog manager marks the default button while the box starts.
         const HWND no = GetDlgItem(box, IDNO);
-        seen.noIsDefault = no != nullptr && (GetWindowLongW(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        for (int tries = 0; tries < 200 && no != nullptr && !seen.noIsDefault; ++tries)
+        {
+            seen.noIsDefault = (GetWindowLongW(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            if (!seen.noIsDefault)
+                Sleep(10);
+        }
         seen.ownedByTheDialog = GetWindow(box, GW_OWNER) == m_Dialog.GetSafeHwnd();
         PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
         // The next box is another one.

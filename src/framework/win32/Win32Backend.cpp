@@ -69,12 +69,15 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message)
     {
     case WM_COMMAND:
+        // LBN_SELCHANGE has CBN_SELCHANGE's number: only a hex view's is its own.
         if (HIWORD(wParam) == LBN_SELCHANGE)
         {
             const auto found = dialog->hexViews.find(reinterpret_cast<HWND>(lParam));
             if (found != dialog->hexViews.end())
+            {
                 found->second.FollowSelection(found->first);
-            return TRUE;
+                return TRUE;
+            }
         }
         OnCommand(*dialog, wParam, lParam);
         return TRUE;
