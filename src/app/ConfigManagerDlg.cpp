@@ -127,6 +127,7 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();
+    m_Closing = false;
     return TRUE;
 }
 
@@ -229,13 +230,25 @@ void CConfigManagerDlg::OnCancel()
     // a running action ends only when the user says so; No, the default, leaves it running.
     if (IsActionRunning())
     {
-        CString caption;
-        GetWindowText(caption);
-        if (::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption,
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        // Asked once: the stop the user agreed to is under way.
+        if (m_Closing || !UserAgreesToStop())
             return;
+        m_Closing = true;
+        // The action may have ended while the question was open; if not, its end needs this
+        // thread (the window system carries the Start button's enabling here): this thread goes
+        // on serving the window, and the close request that follows the stop closes it.
+        if (IsActionRunning())
+            return ActionStopper::StopThenClose(this);
     }
     CDialog::OnCancel();
+}
+
+bool CConfigManagerDlg::UserAgreesToStop()
+{
+    CString caption;
+    GetWindowText(caption);
+    return ::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 void CConfigManagerDlg::OnSelchangePort()
@@ -271,6 +284,9 @@ void CConfigManagerDlg::OnChangeFile()
 
 void CConfigManagerDlg::OnButtonAction()
 {
+    // The window is closing: between the stop and the close, Start is enabled again.
+    if (m_Closing)
+        return;
     UpdateData(TRUE);
     EndAction();
     if (m_DebugActive)
@@ -535,10 +551,9 @@ bool CConfigManagerDlg::EndAction()
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
     ::EnableWindow(m_hBtnStart, TRUE);
-    {
-        std::lock_guard lock(m_IdleMutex);
-        m_ActionRunning.store(false, std::memory_order_release);
-    }
+    // Notified under the lock: a waiter that finds the action ended may destroy the dialog.
+    std::lock_guard lock(m_IdleMutex);
+    m_ActionRunning.store(false, std::memory_order_release);
     m_IdleCondition.notify_all();
     return true;
 }
@@ -552,6 +567,5 @@ bool CConfigManagerDlg::WaitUntilIdle(DWORD milliseconds)
 
 void CConfigManagerDlg::StopRunningAction()
 {
-    if (IsActionRunning())
-        ActionStopper::Stop(this);
+    ActionStopper::Stop(this);
 }

@@ -62,7 +62,8 @@ public:
     // Waits until no action runs (at most milliseconds); true when idle.
     bool WaitUntilIdle(DWORD milliseconds);
     bool IsActionRunning() const { return m_ActionRunning.load(std::memory_order_acquire); }
-    // Ends a running action as closing the dialog does; returns once it has ended.
+    // Ends a running action, and carries out a stop asked for earlier; returns once both are done.
+    // Not on the window's thread while its modal loop runs (see ActionStopper.h).
     void StopRunningAction();
 
     // For a front end without the window: the debug switch has no control, and the stored port
@@ -128,6 +129,9 @@ protected:
     std::atomic<bool> m_ActionRunning{false};
     std::mutex m_IdleMutex;
     std::condition_variable m_IdleCondition;
+    // GUI thread only: the user agreed to stop the action and close; the window closes once the
+    // stop has been carried out.
+    bool m_Closing = false;
 
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;
@@ -142,6 +146,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool UserAgreesToStop();
     bool GetSelectedAction(int& action, int& compare);
     bool GetEpromType(int& typeCode, int& size);
     bool OpenPort();

@@ -19,6 +19,7 @@
 #define IsWindow FrameworkIsWindow
 #define IsWindowEnabled FrameworkIsWindowEnabled
 #define MessageBoxA FrameworkMessageBoxA
+#define PostMessageA FrameworkPostMessageA
 #define SendMessageA FrameworkSendMessageA
 #define SetFocus FrameworkSetFocus
 #define SetWindowTextA FrameworkSetWindowTextA

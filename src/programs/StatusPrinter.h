@@ -16,7 +16,18 @@ public:
         Quiet    // only the run's last text
     };
 
-    StatusPrinter(std::FILE* stream, Mode mode) : m_Stream(stream), m_Mode(mode) {}
+    // How a progress text is taken off its line before the next.
+    enum class LineErase
+    {
+        Escape, // back to the line's start and erase to its end (ESC [K)
+        Spaces  // back to the line's start, blanks over the text, and back again: for a console
+                // that shows escapes as they are
+    };
+
+    StatusPrinter(std::FILE* stream, Mode mode, LineErase erase = LineErase::Escape)
+        : m_Stream(stream), m_Mode(mode), m_Erase(erase)
+    {
+    }
 
     // Each text the status line shows, from whichever thread shows it.
     void Show(const std::string& text);
@@ -30,7 +41,8 @@ private:
 
     std::FILE* m_Stream;
     Mode m_Mode;
+    LineErase m_Erase;
     std::mutex m_Mutex;
-    std::string m_Last; // not yet printed
-    bool m_LineOpen = false;
+    std::string m_Last;           // not yet printed
+    std::size_t m_LineLength = 0; // of the progress text on the line; 0 when the line is empty
 };

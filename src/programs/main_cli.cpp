@@ -7,6 +7,7 @@
 #include "framework/headless/HeadlessBackend.h"
 #include "port/ComPortDiscovery.h"
 #include "programs/Checksums.h"
+#include "programs/ConsoleEscapes.h"
 #include "programs/DialogImage.h"
 #include "programs/ImageComparison.h"
 #include "programs/ImageFormats.h"
@@ -350,7 +351,10 @@ int main(int argc, char** argv)
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
-    StatusPrinter printer(StatusStream(options), PrinterMode(options));
+    const ConsoleEscapes escapes(StatusStream(options));
+    StatusPrinter printer(StatusStream(options), PrinterMode(options),
+                          escapes.Available() ? StatusPrinter::LineErase::Escape
+                                              : StatusPrinter::LineErase::Spaces);
     backend.SetTextChangeHandler(
         [&printer](int id, const std::string& text)
         {

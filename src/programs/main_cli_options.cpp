@@ -203,6 +203,17 @@ void TakeTypeName(CliOptions& options)
     options.Type = type->Name;
 }
 
+// The port as the dialog lists it. On Windows "\\.\COM5" names the port COM5 too, and the port
+// puts that prefix before the name itself when it opens it.
+void TakePortName([[maybe_unused]] CliOptions& options)
+{
+#ifdef _WIN32
+    constexpr std::string_view DEVICE_PREFIX = "\\\\.\\";
+    if (options.Port->starts_with(DEVICE_PREFIX))
+        options.Port->erase(0, DEVICE_PREFIX.size());
+#endif
+}
+
 bool* SwitchTarget(CliOptions& options, std::string_view option)
 {
     if (option == "--verify")
@@ -280,6 +291,8 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
             *target = value;
             if (name == "--type")
                 TakeTypeName(options);
+            else if (name == "--port")
+                TakePortName(options);
             continue;
         }
         if (name == "--simulate")

@@ -173,3 +173,53 @@ TEST_F(Win32BackendTest, AMessageBoxShowsItsGermanTextAndBlocksUntilClosed)
     EXPECT_EQ(m_Backend.ShowMessageBox(m_Events.dialog, GERMAN, "Fehler", MB_OK | MB_ICONSTOP), IDOK);
     closer.join();
 }
+
+// The dialog manager's arrow keys (IsDialogMessage) in the actions' radio group: they move to the
+// next or previous enabled radio, round the group's end, never out of it to Start, the group boxes
+// or the file field, and check the radio they move to.
+TEST_F(Win32BackendTest, ArrowKeysMoveInsideTheActionRadiosAndSkipDisabledOnes)
+{
+    struct Case
+    {
+        const char* name;
+        int from;
+        WPARAM key;
+        int disabled; // 0: none
+        int expected;
+    };
+    const Case cases[] = {
+        {"Down from the last goes round to the first", IDC_RADIO_ERASE, VK_DOWN, 0, IDC_RADIO_MASTER_SAVE},
+        {"Up from the first goes round to the last", IDC_RADIO_MASTER_SAVE, VK_UP, 0, IDC_RADIO_ERASE},
+        {"Right goes on into the other box", IDC_RADIO_MASTER_COMPARE, VK_RIGHT, 0, IDC_RADIO_COPY_SAVE},
+        {"Left goes back", IDC_RADIO_COPY_SAVE, VK_LEFT, 0, IDC_RADIO_MASTER_COMPARE},
+        {"Down skips Burn slow, disabled for a 2816", IDC_RADIO_BLANKCHECK, VK_DOWN, IDC_RADIO_BURN_SLOW,
+         IDC_RADIO_BURN_FAST},
+        {"Down from Burn fast skips the disabled Erase", IDC_RADIO_BURN_FAST, VK_DOWN, IDC_RADIO_ERASE,
+         IDC_RADIO_MASTER_SAVE},
+    };
+    const HWND dialog = m_Events.dialog;
+    ShowWindow(dialog, SW_SHOW);
+    for (const Case& c : cases)
+    {
+        for (const ControlTemplate& control : m_Layout->controls)
+        {
+            if (control.kind != ControlKind::RadioButton)
+                continue;
+            m_Backend.SetCheck(Control(control.id), BST_UNCHECKED);
+            m_Backend.Enable(Control(control.id), control.id != c.disabled);
+        }
+        m_Backend.SetFocus(Control(c.from));
+        PostMessageW(Control(c.from), WM_KEYDOWN, c.key, 0);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (!IsDialogMessageW(dialog, &message))
+            {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        EXPECT_EQ(m_Backend.GetControlId(m_Backend.GetFocus(dialog)), c.expected) << c.name;
+        EXPECT_EQ(m_Backend.GetCheck(Control(c.expected)), BST_CHECKED) << c.name;
+    }
+}

@@ -148,6 +148,11 @@ void Win32Backend::EndModalLoop(HWND dialog, int result)
     PostMessageW(dialog, WM_NULL, 0, 0);
 }
 
+bool Win32Backend::PostCloseRequest(HWND dialog)
+{
+    return Find(dialog) != nullptr && PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
 bool Win32Backend::IsWindow(HWND window)
 {
     return window != nullptr && User32IsWindow(window);
