@@ -18,11 +18,16 @@ TEST(EpromTypes, NamesSizesAndTypeCodes)
         const char* comboText;
         unsigned size;
         unsigned typeCode;
+        bool erasable;
     } expected[] = {
-        {"2716", "2716       ( 25 V )", 2048, 0},  {"2816", "2816", 2048, 0},
-        {"2732", "2732       ( 25 V )", 4096, 1},  {"2732A", "2732A     ( 21 V )", 4096, 1},
-        {"2764", "2764       ( 21 V )", 8192, 2},  {"27128", "27128     ( 21 V )", 16384, 3},
-        {"27256", "27256     ( 12 V )", 32768, 4}, {"2532", "2532", 4096, 5},
+        {"2716", "2716       ( 25 V )", 2048, 0, false},
+        {"2816", "2816", 2048, 0, true},
+        {"2732", "2732       ( 25 V )", 4096, 1, false},
+        {"2732A", "2732A     ( 21 V )", 4096, 1, false},
+        {"2532", "2532", 4096, 5, false},
+        {"2764", "2764       ( 21 V )", 8192, 2, false},
+        {"27128", "27128     ( 21 V )", 16384, 3, false},
+        {"27256", "27256     ( 12 V )", 32768, 4, false},
     };
     ASSERT_EQ(g_EpromTypes.size(), std::size(expected));
     for (std::size_t i = 0; i < g_EpromTypes.size(); ++i)
@@ -32,11 +37,31 @@ TEST(EpromTypes, NamesSizesAndTypeCodes)
         EXPECT_STREQ(type.ComboText, expected[i].comboText);
         EXPECT_EQ(type.Size, expected[i].size) << type.Name;
         EXPECT_EQ(type.TypeCode, expected[i].typeCode) << type.Name;
+        EXPECT_EQ(type.Erasable, expected[i].erasable) << type.Name;
+        // Only the EEPROM is not burned slowly.
+        EXPECT_EQ(type.BurnsSlow, !expected[i].erasable) << type.Name;
         EXPECT_EQ(type.Size % BLOCK_SIZE, 0u) << type.Name;
         EXPECT_LT(type.TypeCode, EPROM_TYPE_CODE_COUNT) << type.Name;
         EXPECT_LE(type.Size, MAX_EPROM_SIZE) << type.Name;
+        // The item shows the voltage in parentheses after the name.
+        const std::string combo = type.ComboText;
+        const std::string voltage = type.Voltage;
+        EXPECT_TRUE(combo.starts_with(type.Name)) << type.Name;
+        EXPECT_EQ(combo == type.Name, voltage.empty()) << type.Name;
+        EXPECT_TRUE(voltage.empty() || combo.ends_with("( " + voltage + " )")) << type.Name;
     }
-    EXPECT_STREQ(ERASABLE_EPROM_TYPE, "2816");
+}
+
+// By name and by item, each exact and case-sensitive: an item names its type only whole.
+TEST(EpromTypes, FoundByNameAndByTheirItem)
+{
+    EXPECT_EQ(FindEpromType("2732A"), &g_EpromTypes[3]);
+    EXPECT_EQ(FindEpromTypeOfComboText("2732A     ( 21 V )"), &g_EpromTypes[3]);
+    EXPECT_EQ(FindEpromTypeOfComboText("2816"), &g_EpromTypes[1]);
+    for (const char* unknown : {"", "2732a", "2732A ", "27C16", "2732A     ( 21 V )"})
+        EXPECT_EQ(FindEpromType(unknown), nullptr) << unknown;
+    for (const char* unknown : {"", "2732A", "2732a     ( 21 V )", "2816 "})
+        EXPECT_EQ(FindEpromTypeOfComboText(unknown), nullptr) << unknown;
 }
 
 TEST(BurnerFrame, ActionsAndTheirFrames)

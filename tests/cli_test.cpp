@@ -5,10 +5,13 @@
 #include "support/TempDir.h"
 
 #include "burner-sim/BurnerSim.h"
+#include "images/ImageFormats.h"
+#include "programs/main_cli_options.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -225,6 +229,37 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "eprom-burner-cli 1.0\n");
+}
+
+// The completion as bash runs it, with the one helper it takes from bash-completion stubbed: after
+// --type every type and CMOS name the program takes, after --format every format, in place of an
+// action every action.
+TEST_F(CliTest, TheCompletionOffersTheTypesFormatsAndActionsTheProgramTakes)
+{
+    ASSERT_TRUE(m_Folder.Write("complete.sh", R"(_init_completion() {
+    cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; split=false
+}
+source "$1"
+COMP_WORDS=(eprom-burner-cli --type ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --format ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+COMP_WORDS=(eprom-burner-cli --quiet ""); COMP_CWORD=2; _eprom_burner_cli; echo "${COMPREPLY[*]}"
+)"));
+    const std::string command =
+        "bash " + m_Folder.File("complete.sh") + " " EPROM_COMPLETION " > " + m_Folder.File("offered.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const auto words = [](const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : " ") + name;
+        return text;
+    };
+    const std::vector<std::string> offered = Lines(m_Folder.Read("offered.txt"));
+    EXPECT_EQ(offered, (std::vector<std::string>{words(CliTypeNames()), ImageFormatNames(" "),
+                                                 words(CliActionNames())}));
+    EXPECT_NE(offered.front().find(" 2732A "), std::string::npos);
+    EXPECT_NE(offered.front().find(" 27C256"), std::string::npos);
 }
 
 TEST_F(CliTest, AWrongCommandLineIsAUsageError)
@@ -443,6 +478,44 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
 }
+
+// A record file reaches the dialog as a raw image made in the temporary folder; the settings keep
+// the user's file all the while, so that a run killed in the middle of its action leaves it there.
+TEST_F(CliTest, ARecordFileStaysTheStoredFileWhileTheActionRunsAndAfterAKill)
+{
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":0400100001020304E2\r\n:00000001FF\r\n"));
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    for (const auto& [file, action, running] : {std::tuple{"image.hex", "burn-fast", "Burning data  0%"},
+                                                std::tuple{"saved.s19", "save-master", "Reading data  0%"}})
+    {
+        SCOPED_TRACE(action);
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const pid_t child = Spawn(
+            {"--port", sim.PortName(), "--type", "2716", "--file", m_Folder.File(file), action}, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        ASSERT_GT(child, 0);
+
+        EXPECT_NE(ReadUntil(out[0], running).find(running), std::string::npos);
+        const std::string stored = "File=" + m_Folder.File(file) + "\r\n";
+        EXPECT_NE(m_Folder.Read("program/EpromBurner.ini").find(stored), std::string::npos);
+        kill(child, SIGKILL);
+        EXPECT_EQ(Wait(child), -1);
+        close(out[0]);
+        const std::string settings = m_Folder.Read("program/EpromBurner.ini");
+        EXPECT_NE(settings.find(stored), std::string::npos) << settings;
+        EXPECT_EQ(settings.find(m_Folder.File("tmp")), std::string::npos) << settings;
+    }
+}
+
 constexpr const char* CANNOT_OPEN = "Error: The specified file could not be opened.\n";
 
 // A target that is no regular file, or that is the program's own settings or debug file however it
@@ -457,7 +530,8 @@ TEST_F(CliTest, WhatNoImageMayReplaceIsRefusedAndStaysAsItWas)
         // Makes the object; false when this system does not allow it (the case is skipped).
         std::function<bool(const TempDir&)> make;
         const char* target;
-        std::vector<std::string> kept; // objects whose state must not change
+        std::vector<std::string> kept;    // objects whose state must not change
+        std::vector<std::string> options; // beside the file and the action
     };
     const std::string ini = "program/EpromBurner.ini";
     const std::string debug = "program/EpromBurner-Debug.htm";
@@ -466,60 +540,99 @@ TEST_F(CliTest, WhatNoImageMayReplaceIsRefusedAndStaysAsItWas)
          "save-master",
          [](const TempDir& f) { return mknod(f.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; },
          "zero",
-         {"zero"}},
+         {"zero"},
+         {}},
         {"Fifo",
          "save-master",
          [](const TempDir& f) { return mkfifo(f.File("fifo").c_str(), 0644) == 0; },
          "fifo",
-         {"fifo"}},
+         {"fifo"},
+         {}},
         {"Socket",
          "save-master",
          [](const TempDir& f) { return MakeSocket(f.File("socket")); },
          "socket",
-         {"socket"}},
+         {"socket"},
+         {}},
         {"LinkToAFifo",
          "save-master",
          [](const TempDir& f)
          { return mkfifo(f.File("fifo").c_str(), 0644) == 0 && symlink("fifo", f.File("out").c_str()) == 0; },
          "out",
-         {"fifo", "out"}},
+         {"fifo", "out"},
+         {}},
         {"DanglingLink",
          "save-master",
          [](const TempDir& f) { return symlink("missing.bin", f.File("dangling").c_str()) == 0; },
          "dangling",
-         {"dangling", "missing.bin"}},
+         {"dangling", "missing.bin"},
+         {}},
         {"LinkToTheSettingsFile",
          "save-master",
          [](const TempDir& f)
          { return symlink(f.File("program/EpromBurner.ini").c_str(), f.File("ini").c_str()) == 0; },
          "ini",
-         {"ini"}},
+         {"ini"},
+         {}},
         {"HardLinkToTheSettingsFile",
          "save-master",
          [](const TempDir& f)
          { return link(f.File("program/EpromBurner.ini").c_str(), f.File("ini").c_str()) == 0; },
          "ini",
+         {},
          {}},
         {"TheSettingsFile",
          "save-master",
          [](const TempDir&) { return true; },
          "program/EpromBurner.ini",
+         {},
          {}},
         {"TheDebugFile",
          "save-master",
          [](const TempDir&) { return true; },
          "program/EpromBurner-Debug.htm",
+         {},
+         {}},
+        {"IntelHexOntoTheSettingsFile",
+         "save-master",
+         [](const TempDir&) { return true; },
+         "program/EpromBurner.ini",
+         {},
+         {"--format", "ihex"}},
+        {"SRecordOntoTheDebugFile",
+         "save-master",
+         [](const TempDir&) { return true; },
+         "program/EpromBurner-Debug.htm",
+         {},
+         {"--format", "srec"}},
+        {"HexLinkToTheSettingsFile",
+         "save-master",
+         [](const TempDir& f)
+         { return symlink(f.File("program/EpromBurner.ini").c_str(), f.File("ini.hex").c_str()) == 0; },
+         "ini.hex",
+         {"ini.hex"},
+         {}},
+        {"S19LinkToTheDebugFile",
+         "save-master",
+         [](const TempDir& f) {
+             return symlink(f.File("program/EpromBurner-Debug.htm").c_str(), f.File("debug.s19").c_str()) ==
+                    0;
+         },
+         "debug.s19",
+         {"debug.s19"},
          {}},
         {"CompareWithADevice",
          "compare-master",
          [](const TempDir& f) { return mknod(f.File("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; },
          "zero",
-         {"zero"}},
+         {"zero"},
+         {}},
         {"BurnFromAFifo",
          "burn-fast",
          [](const TempDir& f) { return mkfifo(f.File("fifo").c_str(), 0644) == 0; },
          "fifo",
-         {"fifo"}},
+         {"fifo"},
+         {}},
     };
     const std::string chip = RandomImage(2048, 11);
     for (const Case& c : cases)
@@ -529,7 +642,8 @@ TEST_F(CliTest, WhatNoImageMayReplaceIsRefusedAndStaysAsItWas)
         std::filesystem::remove_all(m_Folder.File("program/EpromBurner.ini"));
         ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
         ASSERT_EQ(Run({"--type", "2716", "--debug", Simulate(), "blankcheck"}).status, 0);
-        for (const char* name : {"zero", "fifo", "socket", "out", "dangling", "ini", "missing.bin"})
+        for (const char* name :
+             {"zero", "fifo", "socket", "out", "dangling", "ini", "missing.bin", "ini.hex", "debug.s19"})
             std::filesystem::remove(m_Folder.File(name));
         if (!c.make(m_Folder))
         {
@@ -540,17 +654,20 @@ TEST_F(CliTest, WhatNoImageMayReplaceIsRefusedAndStaysAsItWas)
         for (const std::string& name : c.kept)
             before.push_back(StateOf(m_Folder.File(name)));
 
-        const Outcome outcome =
-            Run({"--type", "2716", "--debug", "--file", m_Folder.File(c.target), Simulate(), c.action});
+        std::vector<std::string> arguments = {"--type", "2716", "--debug", "--file", m_Folder.File(c.target)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {Simulate(), c.action});
+        const Outcome outcome = Run(arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err, CANNOT_OPEN);
         EXPECT_EQ(outcome.out.find("Sending command..."), std::string::npos) << outcome.out;
         for (size_t i = 0; i < c.kept.size(); ++i)
             EXPECT_TRUE(StateOf(m_Folder.File(c.kept[i])) == before[i]) << c.kept[i];
-        // The program's own files are still its own and hold no image.
+        // The program's own files are still its own and hold no image. A run refused before its
+        // action makes no debug file (the last one went to the trash at its start).
         EXPECT_TRUE(m_Folder.Read(ini).starts_with("; EpromBurner.ini\r\n"));
         EXPECT_FALSE(IsLink(m_Folder.File(ini)));
-        EXPECT_TRUE(m_Folder.Read(debug).starts_with("<html>"));
+        EXPECT_TRUE(!m_Folder.Exists(debug) || m_Folder.Read(debug).starts_with("<html>"));
         EXPECT_TRUE(UnfinishedFilesIn(m_Folder.Path()).empty());
         EXPECT_TRUE(UnfinishedFilesIn(m_Folder.File("program")).empty());
     }
@@ -619,6 +736,123 @@ TEST_F(CliTest, LinkedProgramFilesStayLinksAndTheirTargetsKeepTheirMode)
         EXPECT_TRUE(UnfinishedFilesIn(m_Folder.File(folder)).empty()) << folder;
 }
 
+// Another user who may write the folders keeps putting links to files of the user's at every name
+// a run could write through: the names its unfinished files had before they took a random part,
+// and every name the run is seen to hold open. No link redirects a save (raw or record file), a
+// rewrite of the settings or the debug file: every victim keeps its bytes and its mode, and the
+// image and the settings are where they belong.
+TEST_F(CliTest, LinksPutInTheWayRedirectNoWrite)
+{
+    struct Family
+    {
+        const char* name;
+        std::string prefix; // of the names the racer takes from /proc
+        std::function<std::vector<std::string>(pid_t)> predicted;
+    };
+    const std::string images = m_Folder.File("images");
+    const std::string program = m_Folder.File("program");
+    const std::vector<Family> families = {
+        {"save", images + "/.image.",
+         [&](pid_t pid)
+         {
+             const std::string id = std::to_string(pid);
+             return std::vector<std::string>{images + "/.image.bin." + id + ".EpromBurner-save",
+                                             images + "/.image.hex." + id + ".new"};
+         }},
+        {"settings", program + "/.EpromBurner.ini.",
+         [&](pid_t pid)
+         { return std::vector<std::string>{program + "/.EpromBurner.ini." + std::to_string(pid) + ".new"}; }},
+        {"debug file", program + "/EpromBurner-Debug.htm",
+         [&](pid_t) { return std::vector<std::string>{program + "/EpromBurner-Debug.htm"}; }},
+    };
+    const std::string chip = RandomImage(2048, 16);
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
+    ASSERT_TRUE(m_Folder.MakeFolder("images"));
+    const auto victimOf = [this](const Family& family)
+    { return m_Folder.File(std::string("victims/") + family.name); };
+    // Each run starts with the victims as they were and no link left from the run before.
+    const auto restore = [&]
+    {
+        for (const Family& family : families)
+        {
+            ASSERT_TRUE(m_Folder.Write(std::string("victims/") + family.name,
+                                       std::string("the ") + family.name + " victim"));
+            ASSERT_EQ(chmod(victimOf(family).c_str(), 0600), 0);
+        }
+        for (const std::string& folder : {images, program})
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+            {
+                if (entry.is_symlink())
+                    std::filesystem::remove(entry.path());
+            }
+        }
+    };
+    const auto startRacer = [&](const Family& family, pid_t child)
+    {
+        std::vector<std::string> arguments = {LINK_RACER, std::to_string(child), victimOf(family),
+                                              family.prefix};
+        for (const std::string& name : family.predicted(child))
+            arguments.push_back(name);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t racer = 0;
+        return posix_spawn(&racer, LINK_RACER, nullptr, nullptr, argv.data(), environ) == 0 ? racer : -1;
+    };
+
+    constexpr int RUNS = 30;
+    std::vector<int> redirected(families.size(), 0);
+    int misplaced = 0;
+    for (int run = 0; run < RUNS; ++run)
+    {
+        ASSERT_NO_FATAL_FAILURE(restore());
+        std::vector<ObjectState> victims;
+        for (const Family& family : families)
+            victims.push_back(StateOf(victimOf(family)));
+        const std::string image = run % 2 == 0 ? "images/image.bin" : "images/image.hex";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_Folder.File("stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_Folder.File("stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t child =
+            Spawn({"--type", "2716", "--debug", "--file", m_Folder.File(image), Simulate(), "save-master"},
+                  actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(child, 0);
+        std::vector<pid_t> racers;
+        for (const Family& family : families)
+            racers.push_back(startRacer(family, child));
+        const int status = Wait(child);
+        for (const pid_t racer : racers)
+        {
+            ASSERT_GT(racer, 0);
+            kill(racer, SIGTERM);
+            waitpid(racer, nullptr, 0);
+        }
+        EXPECT_EQ(status, 0) << image << ": " << m_Folder.Read("stderr.txt");
+        for (size_t i = 0; i < families.size(); ++i)
+            redirected[i] += StateOf(victimOf(families[i])) == victims[i] ? 0 : 1;
+        const std::string saved = m_Folder.Read(image);
+        const bool imageInPlace = !IsLink(m_Folder.File(image)) &&
+                                  (image.ends_with(".bin") ? saved == chip : saved.starts_with(":"));
+        const bool settingsInPlace =
+            !IsLink(m_Folder.File("program/EpromBurner.ini")) &&
+            m_Folder.Read("program/EpromBurner.ini").starts_with("; EpromBurner.ini\r\n");
+        misplaced += imageInPlace && settingsInPlace ? 0 : 1;
+        // A settings file made a link would take the next run's settings elsewhere.
+        if (IsLink(m_Folder.File("program/EpromBurner.ini")))
+            std::filesystem::remove(m_Folder.File("program/EpromBurner.ini"));
+    }
+    for (size_t i = 0; i < families.size(); ++i)
+        EXPECT_EQ(redirected[i], 0) << "runs of " << RUNS << " that wrote the " << families[i].name
+                                    << " into its victim";
+    EXPECT_EQ(misplaced, 0) << "runs of " << RUNS << " whose image or settings are not where they belong";
+}
+
 // A path that the settings file's line cannot hold is refused before the action: stored it would
 // be dropped, and the next run would use another file. The settings stay as they were.
 TEST_F(CliTest, APathTooLongForTheSettingsIsRefusedAndNothingIsStored)
@@ -684,8 +918,16 @@ TEST_F(CliTest, AKilledSavesFileIsRemovedByTheNextSaveWhileARunningCopyKeepsItsO
         const std::string printed = ReadUntil(out[0], "Reading data  0%");
         ASSERT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
     };
-    const auto unfinishedOf = [this](pid_t child)
-    { return m_Folder.File(".image.bin." + std::to_string(child) + ".EpromBurner-save"); };
+    const auto hasUnfinishedFile = [this](pid_t child)
+    {
+        const std::string front = ".image.bin." + std::to_string(child) + ".";
+        for (const std::string& name : UnfinishedFilesIn(m_Folder.Path()))
+        {
+            if (name.starts_with(front) && name.ends_with(".EpromBurner-save"))
+                return true;
+        }
+        return false;
+    };
 
     BurnerSimConfig slow;
     slow.Faults.Delay = std::chrono::milliseconds(100);
@@ -696,9 +938,9 @@ TEST_F(CliTest, AKilledSavesFileIsRemovedByTheNextSaveWhileARunningCopyKeepsItsO
     ASSERT_NO_FATAL_FAILURE(startSlowSave(killedSim, killed));
     kill(killed, SIGKILL);
     EXPECT_EQ(Wait(killed), -1);
-    ASSERT_TRUE(std::filesystem::exists(unfinishedOf(killed)));
+    ASSERT_TRUE(hasUnfinishedFile(killed));
     ASSERT_NO_FATAL_FAILURE(startSlowSave(runningSim, running));
-    ASSERT_TRUE(std::filesystem::exists(unfinishedOf(running)));
+    ASSERT_TRUE(hasUnfinishedFile(running));
 
     const std::string chip = RandomImage(2048, 14);
     ASSERT_TRUE(m_Folder.Write("sim/master.bin", chip));
@@ -706,8 +948,8 @@ TEST_F(CliTest, AKilledSavesFileIsRemovedByTheNextSaveWhileARunningCopyKeepsItsO
         Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "save-master"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(m_Folder.Read("image.bin") == chip);
-    EXPECT_FALSE(std::filesystem::exists(unfinishedOf(killed)));
-    EXPECT_TRUE(std::filesystem::exists(unfinishedOf(running)));
+    EXPECT_FALSE(hasUnfinishedFile(killed));
+    EXPECT_TRUE(hasUnfinishedFile(running));
     kill(running, SIGKILL);
     Wait(running);
     for (const int output : outputs)

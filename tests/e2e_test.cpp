@@ -41,8 +41,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 
 const EpromType& TypeNamed(const std::string& name)
 {
-    return *std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
-                         [&name](const EpromType& type) { return name == type.Name; });
+    return *FindEpromType(name);
 }
 
 class ActionTest : public testing::Test
@@ -63,6 +62,7 @@ protected:
         m_Harness.SelectPort(m_Burner.PortName());
     }
 
+    ActionOutcome Outcome() { return m_Harness.Dialog().GetActionResult().Outcome; }
     std::string MasterImage() const { return m_Burner.MasterImage(); }
     std::string CopyImage() const { return m_Burner.CopyImage(); }
     std::string DataFile() const { return m_Harness.Folder().File("image.bin"); }
@@ -123,6 +123,7 @@ TEST_F(ActionTest, SavingA2716FromMasterShowsTheProgressAndWritesTheChipByteForB
     RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
 
     EXPECT_EQ(m_Harness.StatusTexts(), ReadingTexts({0, 25, 50, 75}, SAVED_TEXT));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
     EXPECT_TRUE(SameBytes(Read("image.bin"), chip));
     EXPECT_EQ(std::filesystem::status(DataFile()).permissions(), permissions);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
@@ -172,9 +173,33 @@ TEST_F(ActionTest, ComparingA27256ThatDiffersInThreeBytesCountsThem)
     RunWithFile(TypeNamed("27256"), IDC_RADIO_MASTER_COMPARE);
 
     EXPECT_EQ(m_Harness.Status(), "Compare Result: Eprom and file differ in 3 Bytes !");
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
+    EXPECT_EQ(m_Harness.Dialog().GetActionResult().DifferingBytes, 3u);
     const std::vector<std::string> texts = m_Harness.StatusTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), OK_TEXT), 64);
     EXPECT_EQ(texts[texts.size() - 2], "Reading data  98%");
+}
+
+// The file for this run is read in place of the file field's, which the settings keep; a change
+// of the field ends it.
+TEST_F(ActionTest, AFileForThisRunIsReadWhileTheSettingsKeepTheFieldsFile)
+{
+    const std::string chip = RandomImage(2048, 11);
+    Write("master.bin", chip);
+    Write("image.bin", chip);
+    Write("other.bin", std::string(2048, '\0'));
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Dialog().UseFileForThisRun(DataFile().c_str());
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(m_Harness.Status(), EQUAL_TEXT);
+    EXPECT_NE(Read("EpromBurner.ini").find("File=" + m_Harness.Folder().File("other.bin") + "\r\n"),
+              std::string::npos);
+
+    m_Harness.TypeFile(m_Harness.Folder().File("other.bin"));
+    m_Harness.Run(IDC_RADIO_MASTER_COMPARE);
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
 }
 
 TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
@@ -183,12 +208,14 @@ TEST_F(ActionTest, BlankCheckTellsAnEmptyChipFromAProgrammedOne)
     m_Harness.SelectType(TypeNamed("2764").ComboText);
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
 
     Write("copy.bin", std::string(1, '\x7F'));
     RestartBurner();
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.StatusTexts(),
               (std::vector<std::string>{"Sending command...", "Blankcheck result: Eprom not empty."}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Negative);
 }
 
 // Burn slow and fast program the chip block by block; the first answers ("Burning in
@@ -214,6 +241,7 @@ TEST_F(ActionTest, BurningProgramsTheChipAndShowsOnlyTheSecondResults)
             expected.push_back(OK_TEXT);
         }
         EXPECT_EQ(m_Harness.StatusTexts(), expected);
+        EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
         EXPECT_TRUE(SameBytes(Read("copy.bin"), image));
 
         const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());
@@ -240,6 +268,7 @@ TEST_F(ActionTest, BurningABitFromZeroToOneFails)
     EXPECT_EQ(m_Harness.StatusTexts(),
               (std::vector<std::string>{"Burning data  0%", OK_TEXT, "Burning data  25%",
                                         "Error: Eprom could not be burned."}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));
 }
 
@@ -273,7 +302,14 @@ TEST_F(ActionTest, Only2816IsErased)
     m_Harness.SelectType("2816");
     m_Harness.Run(IDC_RADIO_ERASE);
     EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
     EXPECT_TRUE(SameBytes(Read("copy.bin"), std::string(2048, '\xFF')));
+
+    // A refused request has failed, though the status line still shows the erase's success.
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.Start();
+    EXPECT_EQ(m_Harness.Status(), OK_TEXT);
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
 }
 
 // A result code below 128 is shown but lets the read go on, even one without a text of its own;
@@ -288,13 +324,18 @@ TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
         unsigned code;
         std::vector<std::string> texts;
         std::string file;
+        ActionOutcome outcome;
     };
     const Case cases[] = {
         {2,
          {"Sending command...", OK_TEXT, "Reading data  0%", unknown, "Reading data  25%", OK_TEXT,
           "Reading data  50%", OK_TEXT, "Reading data  75%", SAVED_TEXT},
-         chip},
-        {128, {"Sending command...", OK_TEXT, "Reading data  0%", unknown}, "the previous image"},
+         chip,
+         ActionOutcome::Succeeded},
+        {128,
+         {"Sending command...", OK_TEXT, "Reading data  0%", unknown},
+         "the previous image",
+         ActionOutcome::Failed},
     };
     for (const Case& item : cases)
     {
@@ -305,6 +346,7 @@ TEST_F(ActionTest, OnlyAResultWithBit7SetEndsARead)
         StartBurner(config);
         RunWithFile(TypeNamed("2716"), IDC_RADIO_MASTER_SAVE);
         EXPECT_EQ(m_Harness.StatusTexts(), item.texts);
+        EXPECT_EQ(Outcome(), item.outcome);
         EXPECT_TRUE(SameBytes(Read("image.bin"), item.file));
         EXPECT_FALSE(g_Port.IsOpen());
         m_Harness.Close();
@@ -325,6 +367,7 @@ TEST_F(ActionTest, AReadWhoseFourthBlockTimesOutKeepsTheOldFile)
 
     std::vector<std::string> expected = ReadingTexts({0, 25, 50}, TIMEOUT_TEXT);
     EXPECT_EQ(m_Harness.StatusTexts(), expected);
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(SameBytes(Read("image.bin"), "the previous image"));
     EXPECT_FALSE(m_Harness.SaveFileLeft());
     EXPECT_TRUE(m_Harness.Backend().IsEnabled(IDC_BUTTON_ACTION));

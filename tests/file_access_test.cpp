@@ -4,10 +4,12 @@
 #include "platform/Serial.h"
 #include "platform/posix/KernelObject.h"
 #include "support/DebugFileCapture.h"
+#include "support/FileReplacement.h"
 #include "support/FileSizeLimit.h"
 #include "support/Paths.h"
 #include "support/TempDir.h"
 #include "support/UnfinishedFile.h"
+#include "support/UserWithoutAccess.h"
 #include "system/c_System.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -84,6 +88,42 @@ TEST_F(DiskFiles, DispositionsAsOnWindows)
         {
             EXPECT_EQ(m_Dir.Read("data.bin"), c.contentAfter) << c.disposition << " exists " << c.exists;
         }
+    }
+}
+
+// A new file is made where nothing has the name, or nowhere: a link there, to a file or to nothing,
+// is neither followed nor removed, by the platform's CREATE_NEW nor by the framework's file.
+TEST_F(DiskFiles, ANewFileIsNeverMadeThroughALink)
+{
+    const std::vector<std::pair<const char*, std::function<bool()>>> openers = {
+        {"CREATE_NEW",
+         [this]
+         {
+             const HANDLE file = Open(m_File, GENERIC_WRITE, 0, CREATE_NEW);
+             if (file != INVALID_HANDLE_VALUE)
+                 CloseHandle(file);
+             return file != INVALID_HANDLE_VALUE;
+         }},
+        {"CFile::modeCreateNew",
+         [this]
+         {
+             CFile file;
+             return file.Open(m_File.c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite);
+         }},
+    };
+    ASSERT_TRUE(m_Dir.Write("victim", "kept"));
+    for (const auto& [name, open] : openers)
+    {
+        for (const char* target : {"victim", "missing"})
+        {
+            unlink(m_File.c_str());
+            ASSERT_EQ(symlink(target, m_File.c_str()), 0);
+            EXPECT_FALSE(open()) << name << " " << target;
+            EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS) << name << " " << target;
+            EXPECT_EQ(std::filesystem::read_symlink(m_File), target);
+        }
+        EXPECT_EQ(m_Dir.Read("victim"), "kept");
+        EXPECT_FALSE(m_Dir.Exists("missing"));
     }
 }
 
@@ -616,6 +656,44 @@ TEST_F(TextFiles, ReadOnlyFileIsRefusedAndUnchanged)
         0u);
 }
 
+// Root's file of mode 0644 in a folder that anybody may write: a rename in the folder would
+// replace it, but the user may not write the file itself, so it stays as it was. The user's own
+// file there is replaced.
+TEST_F(TextFiles, AFileThisUserMayNotWriteIsNotReplacedThoughTheFolderMayBeWritten)
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(m_Dir.Path().c_str(), 0777), 0);
+    for (const uid_t owner : {uid_t{0}, nobody->pw_uid})
+    {
+        SCOPED_TRACE(owner);
+        const bool othersFile = owner != nobody->pw_uid;
+        ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+        ASSERT_EQ(chown(m_Text.c_str(), owner, owner == 0 ? 0 : nobody->pw_gid), 0);
+        ASSERT_EQ(chmod(m_Text.c_str(), 0644), 0);
+        DebugFileCapture capture;
+        {
+            const ActingAsNobody user;
+            ASSERT_TRUE(user.Possible());
+            EXPECT_EQ(GetReplacementRefusal(m_Text.c_str()),
+                      othersFile ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
+            EXPECT_EQ(g_System.WriteTextFile(m_Text.c_str(), "new text"), !othersFile);
+        }
+        EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), othersFile ? "old text" : "new text");
+        EXPECT_EQ(ModeOf(m_Text), 0644u);
+        ExpectOnlyTheTarget();
+        const auto refusals = TextsOf(capture.FinishEntries(), "c_System", "OpenFile");
+        if (othersFile)
+        {
+            ASSERT_EQ(refusals.size(), 1u);
+            EXPECT_EQ(refusals[0].rfind(
+                          "Die Datei \"" + m_Text + "\" konnte nicht geöffnet werden Fehler Nr. 5 :  ", 0),
+                      0u);
+        }
+    }
+}
+
 TEST_F(TextFiles, MissingFolderIsRefused)
 {
     EXPECT_FALSE(g_System.WriteTextFile(m_Dir.File("no/EpromBurner.ini").c_str(), "text"));
@@ -645,16 +723,19 @@ TEST_F(TextFiles, ALinkIsWrittenThroughAndWhatIsNoPlainFileIsRefused)
     EXPECT_FALSE(m_Dir.Exists("missing.ini"));
 }
 
-// A rewrite removes the replacements of writers that are gone (their lock is free) and keeps
-// those of a writer that still holds its lock.
+// A rewrite removes the replacements of writers that are gone (their lock is free), named with or
+// without a random part, and keeps those of a writer that still holds its lock and every name
+// that is not one of a replacement's.
 TEST_F(TextFiles, ARewriteRemovesOnlyAbandonedReplacements)
 {
     ASSERT_TRUE(m_Dir.Write("EpromBurner.ini", "old text"));
+    const std::string other = std::to_string(GetCurrentProcessId() + 2);
     const std::string held = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 1) + ".new";
-    const std::string abandoned = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId() + 2) + ".new";
-    const std::string otherTarget =
-        ".EpromBurner.ini.bak." + std::to_string(GetCurrentProcessId() + 2) + ".new";
-    for (const std::string& name : {held, abandoned, otherTarget})
+    const std::vector<std::string> abandoned = {".EpromBurner.ini." + other + ".new",
+                                                ".EpromBurner.ini." + other + ".0123456789abcdef.new"};
+    const std::string otherTarget = ".EpromBurner.ini.bak." + other + ".new";
+    const std::string shortRandomPart = ".EpromBurner.ini." + other + ".0123456789abcde.new";
+    for (const std::string& name : {held, abandoned[0], abandoned[1], otherTarget, shortRandomPart})
         ASSERT_TRUE(m_Dir.Write(name, "half a text"));
     HANDLE writer = Open(m_Dir.File(held), GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_TRUE(LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
@@ -662,11 +743,12 @@ TEST_F(TextFiles, ARewriteRemovesOnlyAbandonedReplacements)
     EXPECT_TRUE(g_System.WriteTextFile(m_Text.c_str(), "new text"));
     CloseHandle(writer);
     EXPECT_EQ(m_Dir.Read("EpromBurner.ini"), "new text");
-    ExpectOnlyTheTarget({held, otherTarget});
+    ExpectOnlyTheTarget({held, otherTarget, shortRandomPart});
 }
 
-// The unfinished file's name stays within the file system's limit for every valid name, and two
-// long names that begin alike get names of their own.
+// The unfinished file's name stays within the file system's limit for every valid name, two long
+// names that begin alike get names of their own, and nobody can tell a name before it is made: the
+// same target gets another one every time.
 TEST(UnfinishedFiles, NamesFitTheLimitAndNeverCollide)
 {
     const TempDir folder("eprom-names");
@@ -683,7 +765,15 @@ TEST(UnfinishedFiles, NamesFitTheLimitAndNeverCollide)
         EXPECT_TRUE(folder.Write(name, "x")) << name;
         names.push_back(name);
     }
-    EXPECT_EQ(names[0], ".EpromBurner.ini." + std::to_string(GetCurrentProcessId()) + ".EpromBurner-save");
+    const std::string front = ".EpromBurner.ini." + std::to_string(GetCurrentProcessId()) + ".";
+    const std::string suffix = ".EpromBurner-save";
+    ASSERT_EQ(names[0].size(), front.size() + 16 + suffix.size()) << names[0];
+    EXPECT_EQ(names[0].substr(0, front.size()), front);
+    EXPECT_EQ(names[0].find_first_not_of("0123456789abcdef", front.size()), front.size() + 16) << names[0];
+    EXPECT_TRUE(names[0].ends_with(suffix));
+    names.push_back(
+        GetFileNamePart(GetUnfinishedFilePath((folder.Path() + "/EpromBurner.ini").c_str(), suffix.c_str()))
+            .Str());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }

@@ -1,8 +1,8 @@
-// The image file formats of eprom-burner-cli: Intel HEX and S-record readers and writers, the
+// The image library: its table of formats, the Intel HEX and S-record readers and writers, the
 // choice of format by extension, raw padding, the checksums and the list of differing bytes.
-#include "programs/Checksums.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
 
 #include "support/RandomImage.h"
 
@@ -31,7 +31,7 @@ Bytes Chip(std::size_t size, const std::map<std::size_t, std::uint8_t>& set)
 struct ReadCase
 {
     const char* Name;
-    ImageFormat Format;
+    const ImageFormat* Format;
     std::string Text;
     std::size_t ChipSize;
     std::map<std::size_t, std::uint8_t> Set; // the bytes other than FF, when the file is good
@@ -47,7 +47,7 @@ TEST_P(ImageReaderTest, ReadsTheChipsImageOrRefusesWithTheLine)
     const ReadCase& c = GetParam();
     Bytes image{0x42};
     std::string error;
-    const bool read = ImageFromFile(c.Format, c.Text, c.ChipSize, false, image, error);
+    const bool read = ImageFromFile(*c.Format, c.Text, c.ChipSize, false, image, error);
     if (c.Error == nullptr)
     {
         ASSERT_TRUE(read) << error;
@@ -59,8 +59,9 @@ TEST_P(ImageReaderTest, ReadsTheChipsImageOrRefusesWithTheLine)
     EXPECT_EQ(image, Bytes{0x42}) << "a refused file leaves the image as it was";
 }
 
-const ImageFormat HEX = ImageFormat::IntelHex;
-const ImageFormat SREC = ImageFormat::SRecord;
+const ImageFormat* const RAW = &RawImageFormat();
+const ImageFormat* const HEX = ImageFormatNamed("ihex");
+const ImageFormat* const SREC = ImageFormatNamed("srec");
 
 const ReadCase READ_CASES[] = {
     // Intel HEX
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageReaderTest, testing::ValuesIn(READ_CASES),
 // What the writers give reads back as the same image, for chips below and above 64 KB.
 TEST(ImageWriterTest, RoundTripsEveryFormatAndSize)
 {
-    for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::IntelHex, ImageFormat::SRecord})
+    for (const ImageFormat& format : ImageFormats())
     {
         for (const std::size_t size : {std::size_t{2048}, std::size_t{32768}, std::size_t{0x20000}})
         {
@@ -191,7 +192,7 @@ TEST(ImageWriterTest, RoundTripsEveryFormatAndSize)
             std::string error;
             ASSERT_TRUE(ImageFromFile(format, FileFromImage(format, image), size, false, read, error))
                 << error;
-            EXPECT_TRUE(read == image) << static_cast<int>(format) << " " << size;
+            EXPECT_TRUE(read == image) << format.Name << " " << size;
         }
     }
 }
@@ -201,27 +202,27 @@ TEST(ImageWriterTest, WritesSixteenBytesARecordAndTheEndRecord)
     Bytes image(32, 0xFF);
     for (std::uint8_t index = 0; index < 16; ++index)
         image[index] = index;
-    EXPECT_EQ(FileFromImage(ImageFormat::IntelHex, image), ":10000000000102030405060708090A0B0C0D0E0F78\n"
-                                                           ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
-                                                           ":00000001FF\n");
-    EXPECT_EQ(FileFromImage(ImageFormat::SRecord, image), "S1130000000102030405060708090A0B0C0D0E0F74\n"
-                                                          "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
-                                                          "S9030000FC\n");
+    EXPECT_EQ(FileFromImage(*HEX, image), ":10000000000102030405060708090A0B0C0D0E0F78\n"
+                                          ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0\n"
+                                          ":00000001FF\n");
+    EXPECT_EQ(FileFromImage(*SREC, image), "S1130000000102030405060708090A0B0C0D0E0F74\n"
+                                           "S1130010FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\n"
+                                           "S9030000FC\n");
 }
 
 // An address record only where the upper address changes; S2 and S8 above 64 KB only.
 TEST(ImageWriterTest, WidensAddressesOnlyAbove64KB)
 {
-    const std::string small = FileFromImage(ImageFormat::IntelHex, Bytes(32768, 0));
+    const std::string small = FileFromImage(*HEX, Bytes(32768, 0));
     EXPECT_EQ(small.find(":02000004"), std::string::npos);
-    const std::string large = FileFromImage(ImageFormat::IntelHex, Bytes(0x20000, 0));
+    const std::string large = FileFromImage(*HEX, Bytes(0x20000, 0));
     EXPECT_EQ(large.find(":02000004"), large.find(":020000040001F9\n"));
     EXPECT_EQ(large.find(":02000004", large.find(":02000004") + 1), std::string::npos);
 
-    const std::string srecSmall = FileFromImage(ImageFormat::SRecord, Bytes(32768, 0));
+    const std::string srecSmall = FileFromImage(*SREC, Bytes(32768, 0));
     EXPECT_EQ(srecSmall.find("S2"), std::string::npos);
     EXPECT_EQ(srecSmall.substr(srecSmall.size() - 11), "S9030000FC\n");
-    const std::string srecLarge = FileFromImage(ImageFormat::SRecord, Bytes(0x20000, 0));
+    const std::string srecLarge = FileFromImage(*SREC, Bytes(0x20000, 0));
     EXPECT_EQ(srecLarge.find("S1"), std::string::npos);
     EXPECT_EQ(srecLarge.substr(srecLarge.size() - 13), "S804000000FB\n");
 }
@@ -230,31 +231,26 @@ TEST(ImageFormatTest, RawIsPaddedOnlyWhenAskedAndOnlyWhenShorter)
 {
     Bytes image;
     std::string error;
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02", 4, true, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02", 4, true, image, error));
     EXPECT_EQ(image, (Bytes{1, 2, 0xFF, 0xFF}));
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02", 4, false, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02", 4, false, image, error));
     EXPECT_EQ(image, (Bytes{1, 2}));
-    ASSERT_TRUE(ImageFromFile(ImageFormat::Raw, "\x01\x02\x03", 2, true, image, error));
+    ASSERT_TRUE(ImageFromFile(*RAW, "\x01\x02\x03", 2, true, image, error));
     EXPECT_EQ(image, (Bytes{1, 2, 3})) << "a larger file is the dialog's to refuse";
 }
 
 TEST(ImageFormatTest, TheExtensionChoosesTheFormat)
 {
-    const std::pair<const char*, ImageFormat> cases[] = {
-        {"rom.hex", ImageFormat::IntelHex}, {"ROM.HEX", ImageFormat::IntelHex},
-        {"a/b.ihx", ImageFormat::IntelHex}, {"rom.ihex", ImageFormat::IntelHex},
-        {"rom.s19", ImageFormat::SRecord},  {"rom.S28", ImageFormat::SRecord},
-        {"rom.s37", ImageFormat::SRecord},  {"rom.srec", ImageFormat::SRecord},
-        {"rom.mot", ImageFormat::SRecord},  {"rom.bin", ImageFormat::Raw},
-        {"hex", ImageFormat::Raw},          {".hex", ImageFormat::Raw},
-        {"rom.hex.bin", ImageFormat::Raw},  {"hex.d/rom", ImageFormat::Raw},
+    const std::pair<const char*, const ImageFormat*> cases[] = {
+        {"rom.hex", HEX},  {"ROM.HEX", HEX},  {"a/b.ihx", HEX},     {"rom.ihex", HEX},  {"rom.s19", SREC},
+        {"rom.S28", SREC}, {"rom.s37", SREC}, {"rom.srec", SREC},   {"rom.mot", SREC},  {"rom.bin", RAW},
+        {"hex", RAW},      {".hex", RAW},     {"rom.hex.bin", RAW}, {"hex.d/rom", RAW},
     };
     for (const auto& [path, format] : cases)
-        EXPECT_EQ(ImageFormatOfPath(path), format) << path;
-    EXPECT_EQ(ImageFormatNamed("ihex"), ImageFormat::IntelHex);
-    EXPECT_EQ(ImageFormatNamed("srec"), ImageFormat::SRecord);
-    EXPECT_EQ(ImageFormatNamed("raw"), ImageFormat::Raw);
-    EXPECT_FALSE(ImageFormatNamed("HEX"));
+        EXPECT_EQ(&ImageFormatOfPath(path), format) << path;
+    EXPECT_EQ(ImageFormatNamed("raw"), RAW);
+    EXPECT_EQ(ImageFormatNamed("ihex")->Name, "ihex");
+    EXPECT_EQ(ImageFormatNamed("HEX"), nullptr);
 }
 
 // The check values of the standard CRC-32 (as zlib computes it) and of the byte sum.

@@ -1,6 +1,7 @@
 #include "app/ConfigManagerDlg.h"
 
 #include "app/ActionStopper.h"
+#include "app/DialogActions.h"
 #include "app/ProgramFolder.h"
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
@@ -9,10 +10,9 @@
 #include "platform/Shell.h"
 #include "platform/Win32.h"
 #include "port/c_Port.h"
-#include "support/FileIdentity.h"
+#include "support/FileReplacement.h"
 #include "support/Paths.h"
 #include "support/TextSearch.h"
-#include "support/UnfinishedFile.h"
 #include "support/c_Ini.h"
 
 namespace
@@ -37,16 +37,6 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
-
-bool IsBurn(int action)
-{
-    return action == ACTION_BURN_FAST || action == ACTION_BURN_SLOW;
-}
-
-bool UsesDataFile(int action)
-{
-    return action != ACTION_BLANKCHECK && action != ACTION_ERASE;
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
@@ -170,11 +160,18 @@ void CConfigManagerDlg::ShowSettings()
 
 void CConfigManagerDlg::ApplyEpromTypeRule(bool uncheck)
 {
-    const bool erasable = m_EpromType == ERASABLE_EPROM_TYPE;
+    // By the item's whole text: a type the list does not show is burned slowly and not erased.
+    const EpromType* shown = FindEpromTypeOfComboText(m_EpromType.Str());
+    const bool erasable = shown != nullptr && shown->Erasable;
+    const bool burnsSlow = shown == nullptr || shown->BurnsSlow;
     m_RadioErase.EnableWindow(erasable);
-    m_RadioBurnSlow.EnableWindow(!erasable);
-    if (uncheck)
-        (erasable ? m_RadioBurnSlow : m_RadioErase).SetCheck(BST_UNCHECKED);
+    m_RadioBurnSlow.EnableWindow(burnsSlow);
+    if (!uncheck)
+        return;
+    if (!erasable)
+        m_RadioErase.SetCheck(BST_UNCHECKED);
+    if (!burnsSlow)
+        m_RadioBurnSlow.SetCheck(BST_UNCHECKED);
 }
 
 void CConfigManagerDlg::OnPaint()
@@ -280,6 +277,13 @@ void CConfigManagerDlg::OnSelchangeEpromType()
 void CConfigManagerDlg::OnChangeFile()
 {
     UpdateData(TRUE);
+    // The user's own file takes the place of the one this run was given.
+    m_FileForThisRun.Empty();
+}
+
+const CString& CConfigManagerDlg::DataFile() const
+{
+    return m_FileForThisRun.IsEmpty() ? m_File : m_FileForThisRun;
 }
 
 void CConfigManagerDlg::OnButtonAction()
@@ -289,12 +293,15 @@ void CConfigManagerDlg::OnButtonAction()
         return;
     UpdateData(TRUE);
     EndAction();
+    // A refused request fails, whatever the action before it ended with.
+    m_Result = {};
     if (m_DebugActive)
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 
-    int action = 0;
-    if (!GetSelectedAction(action, m_Compare))
+    const DialogAction* action = GetSelectedAction();
+    if (action == nullptr)
         return Refuse("No action selected.");
+    m_Compare = action->Compare ? 1 : 0;
     int typeCode = 0;
     if (!GetEpromType(typeCode, m_EpromSize))
         return Refuse("No Eprom type selected.", &m_ComboEpromType);
@@ -304,18 +311,19 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse("The specified file could not be opened.", &m_EditFile);
     // Asked before the settings are rewritten: the rewrite gives the settings file a new identity,
     // and a second hard link to the old one would no longer be recognised.
-    const bool readsFile = m_Compare == 1 || IsBurn(action);
-    if (UsesDataFile(action) && !readsFile && IsProgramsOwnFile(m_File))
+    const bool readsFile = action->File == FileUse::Reads;
+    if (action->File == FileUse::Writes && LeadsToAnyOf(DataFile(), GetProgramsOwnFiles()))
         return Refuse("The specified file could not be opened.", &m_EditFile);
     SaveSettings();
 
     m_Offset = 0;
-    const int frameLength = static_cast<int>(g_BurnerActions[static_cast<size_t>(action)].FrameLength);
-    WriteFrameHeader(frameLength, action, typeCode);
+    const BurnerAction& burnerAction = BurnerActionOf(*action);
+    const int frameLength = static_cast<int>(burnerAction.FrameLength);
+    WriteFrameHeader(frameLength, action->Code, typeCode);
 
     if (readsFile && !CheckDataFile())
         return;
-    if (UsesDataFile(action) && !OpenDataFile(readsFile))
+    if (action->File != FileUse::None && !OpenDataFile(readsFile))
         return;
 
     const int selection = m_ComboPort.GetCurSel();
@@ -332,7 +340,8 @@ void CConfigManagerDlg::OnButtonAction()
 
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
-    if (IsBurn(action))
+    // A burn's frames carry the file's blocks.
+    if (burnerAction.SecondResult)
     {
         m_BurnPhase = 0;
         SendData();
@@ -342,53 +351,38 @@ void CConfigManagerDlg::OnButtonAction()
     g_Parser.SendCommand(m_Command, frameLength, 1, &m_CmdSentCallback);
 }
 
-bool CConfigManagerDlg::GetSelectedAction(int& action, int& compare)
+const DialogAction* CConfigManagerDlg::GetSelectedAction() const
 {
-    struct Choice
+    for (const DialogAction& action : g_DialogActions)
     {
-        CButton* radio;
-        int action;
-        int compare;
-    };
-    const Choice choices[] = {
-        {&m_RadioCopySave, ACTION_READ_COPY, 0},     {&m_RadioCopyCompare, ACTION_READ_COPY, 1},
-        {&m_RadioMasterSave, ACTION_READ_MASTER, 0}, {&m_RadioMasterCompare, ACTION_READ_MASTER, 1},
-        {&m_RadioBurnFast, ACTION_BURN_FAST, 0},     {&m_RadioBlankcheck, ACTION_BLANKCHECK, 0},
-        {&m_RadioBurnSlow, ACTION_BURN_SLOW, 0},     {&m_RadioErase, ACTION_ERASE, 0},
-    };
-    for (const Choice& choice : choices)
-    {
-        if (choice.radio->GetCheck() == BST_CHECKED)
-        {
-            action = choice.action;
-            compare = choice.compare;
-            return true;
-        }
+        if (::SendMessageA(::GetDlgItem(GetSafeHwnd(), action.RadioId), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return &action;
     }
-    return false;
+    return nullptr;
+}
+
+const EpromType* CConfigManagerDlg::GetSelectedEpromType() const
+{
+    CString name = GetTextBefore(m_EpromType, "(");
+    name.TrimRight(" ");
+    return FindEpromType(name.Str());
 }
 
 bool CConfigManagerDlg::GetEpromType(int& typeCode, int& size)
 {
-    CString name = GetTextBefore(m_EpromType, "(");
-    name.TrimRight(" ");
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-        {
-            typeCode = type.TypeCode;
-            size = static_cast<int>(type.Size);
-            return true;
-        }
-    }
-    return false;
+    const EpromType* type = GetSelectedEpromType();
+    if (type == nullptr)
+        return false;
+    typeCode = type->TypeCode;
+    size = static_cast<int>(type->Size);
+    return true;
 }
 
-void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCode)
+void CConfigManagerDlg::WriteFrameHeader(int frameLength, unsigned char action, int typeCode)
 {
     m_Command[FRAME_LENGTH_HIGH] = static_cast<BYTE>(frameLength >> 8);
     m_Command[FRAME_LENGTH_LOW] = static_cast<BYTE>(frameLength & 0xFF);
-    m_Command[FRAME_ACTION] = static_cast<BYTE>(action);
+    m_Command[FRAME_ACTION] = action;
     m_Command[FRAME_TYPE_CODE] = static_cast<BYTE>(typeCode);
     m_Command[FRAME_ADDRESS_HIGH] = 0;
     m_Command[FRAME_ADDRESS_LOW] = 0;
@@ -398,18 +392,18 @@ void CConfigManagerDlg::WriteFrameHeader(int frameLength, int action, int typeCo
 
 bool CConfigManagerDlg::CheckDataFile()
 {
-    if (!g_System.FileExists(m_File))
+    if (!g_System.FileExists(DataFile()))
     {
         Refuse("The specified file does not exist.", &m_EditFile);
         return false;
     }
     // A device or a FIFO has no size to compare and may block or act when it is read.
-    if ((GetFileAttributesA(m_File) & FILE_ATTRIBUTE_DEVICE) != 0)
+    if ((GetFileAttributesA(DataFile()) & FILE_ATTRIBUTE_DEVICE) != 0)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
     }
-    if (g_System.GetFileSize(m_File) != static_cast<DWORD>(m_EpromSize))
+    if (g_System.GetFileSize(DataFile()) != static_cast<DWORD>(m_EpromSize))
     {
         m_Message.Format("The specified file must have the same size as the Eprom. (%u Bytes)",
                          static_cast<unsigned>(m_EpromSize));
@@ -423,7 +417,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
 {
     if (read)
     {
-        m_hFile = g_System.OpenFile(m_File, true);
+        m_hFile = g_System.OpenFile(DataFile(), true);
         if (m_hFile == nullptr)
         {
             Refuse("The specified file could not be opened.", &m_EditFile);
@@ -438,15 +432,7 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
         }
         return true;
     }
-    if (!IsSaveTargetAllowed())
-    {
-        Refuse("The specified file could not be opened.", &m_EditFile);
-        return false;
-    }
-    RemoveAbandonedFiles(m_SaveTarget, SAVE_FILE_SUFFIX);
-    m_SaveFile = GetUnfinishedFilePath(m_SaveTarget, SAVE_FILE_SUFFIX);
-    m_hFile = CreateUnfinishedFile(m_SaveFile);
-    if (m_hFile == nullptr)
+    if (m_Save.Begin(DataFile(), SAVE_FILE_SUFFIX) != FileReplacement::Start::Begun)
     {
         Refuse("The specified file could not be opened.", &m_EditFile);
         return false;
@@ -454,72 +440,20 @@ bool CConfigManagerDlg::OpenDataFile(bool read)
     return true;
 }
 
-bool CConfigManagerDlg::IsSaveTargetAllowed()
-{
-    // The old file stays as it is until the new one is complete. A link stays a link: the image
-    // replaces the file it leads to, and a link that leads nowhere is not followed to make one.
-    m_SaveTarget = GetReplacedFile(m_File);
-    if (m_SaveTarget.IsEmpty() || GetFileNamePart(m_SaveTarget).IsEmpty())
-        return false;
-    const DWORD attributes = GetFileAttributesA(m_SaveTarget);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return m_SaveTarget == m_File;
-    // A folder, a read-only file, and what no image may take the place of: a device, a FIFO, a
-    // socket.
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-bool CConfigManagerDlg::IsProgramsOwnFile(const CString& path)
-{
-    // By name too: a debug file that does not exist yet is still the program's.
-    const CString target = GetReplacedFile(path);
-    return target == m_IniFile || target == m_DebugFile || IsSameFile(path, m_IniFile) ||
-           IsSameFile(path, m_DebugFile);
-}
-
 bool CConfigManagerDlg::CommitSaveFile()
 {
-    // A new file whose bytes may not all be on the disk must not take the old one's place.
-    const bool flushed = FlushFileBuffers(m_hFile) != FALSE;
-    const DWORD flushError = GetLastError();
-    g_System.CloseFile(&m_hFile);
-    const bool replaced = flushed && MoveSaveFileOverTarget();
-    if (!replaced)
-    {
-        m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(m_SaveTarget));
-        g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass,
-                               flushed ? GetLastError() : flushError);
-        DeleteFileA(m_SaveFile);
-    }
-    m_SaveFile.Empty();
-    m_SaveTarget.Empty();
-    return replaced;
-}
-
-bool CConfigManagerDlg::MoveSaveFileOverTarget()
-{
-    // An existing file keeps its permissions and owner.
-    if (g_System.FileExists(m_SaveTarget))
-        return ReplaceFileA(m_SaveTarget, m_SaveFile, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) !=
-               FALSE;
-    // A plain rename: a rename that refuses to replace fails on some network file systems.
-    return MoveFileExA(m_SaveFile, m_SaveTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
-void CConfigManagerDlg::DiscardSaveFile()
-{
-    m_SaveTarget.Empty();
-    if (m_SaveFile.IsEmpty())
-        return;
-    g_System.CloseFile(&m_hFile);
-    DeleteFileA(m_SaveFile);
-    m_SaveFile.Empty();
-    m_SaveTarget.Empty();
+    const CString target = m_Save.Target();
+    if (m_Save.Commit())
+        return true;
+    const DWORD error = GetLastError();
+    m_Message.Format("The file \"%s\" could not be replaced", static_cast<const char*>(target));
+    g_System.TraceApiError(m_Message, "CConfigManagerDlg::CommitSaveFile", m_TraceClass, error);
+    return false;
 }
 
 void CConfigManagerDlg::Refuse(const char* text, CWnd* focus)
 {
-    DiscardSaveFile();
+    m_Save.Discard();
     ::MessageBoxA(GetSafeHwnd(), text, "Error", MB_OK | MB_ICONSTOP);
     if (focus != nullptr)
         focus->SetFocus();
@@ -547,7 +481,7 @@ void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
 
 bool CConfigManagerDlg::EndAction()
 {
-    DiscardSaveFile();
+    m_Save.Discard();
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
     ::EnableWindow(m_hBtnStart, TRUE);

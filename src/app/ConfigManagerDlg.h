@@ -7,16 +7,22 @@
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
 
+#include "app/ActionResult.h"
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
+#include "support/FileReplacement.h"
 #include "support/c_Variables.h"
 #include "system/c_Callback.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <span>
+
+struct DialogAction;
+struct EpromType;
 
 class CConfigManagerDlg : public CDialog
 {
@@ -73,6 +79,12 @@ public:
     // selected, used like any other, and never stored.
     void OfferPortForThisRun(const CString& name);
     const CString& GetComPort() const { return m_ComPort; }
+    // A file that only this run has (an image made for the dialog from another format): read or
+    // saved in place of the file field's, which stays the file the settings keep. A change of the
+    // file field ends it.
+    void UseFileForThisRun(const CString& path) { m_FileForThisRun = path; }
+    // The type an action started now would use; null when the chosen text names none.
+    const EpromType* GetSelectedEpromType() const;
     // A bit rate that the box does not list is used as one from the settings file is: no item
     // selected, the port opened at that rate, the rate stored.
     void SetUnlistedBitrate(const CString& rate)
@@ -80,11 +92,15 @@ public:
         m_PortSettings.Bitrate = rate;
         m_ComboBitrate.SetCurSel(CB_ERR);
     }
+    // The settings file and the debug file, which no image may replace, whatever its name.
+    std::array<CString, 2> GetProgramsOwnFiles() const { return {m_IniFile, m_DebugFile}; }
     // The EPROM's bytes as the last save or compare read them; valid once that action has ended.
     std::span<const BYTE> GetEpromData() const
     {
         return {m_EpromData, static_cast<std::size_t>(m_EpromSize)};
     }
+    // How the last action ended; valid once it has ended.
+    const ActionResult& GetActionResult() const { return m_Result; }
 
 protected:
     HICON m_hIcon;
@@ -109,6 +125,7 @@ protected:
     BYTE m_Command[COMMAND_BUFFER_SIZE] = {};
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
     BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
+    ActionResult m_Result;
 
     // Receive interval, receive total and send total time-out of the port, in milliseconds.
     struct PortTimeOuts
@@ -118,10 +135,10 @@ protected:
         DWORD TxTotal = 5000;
     } m_TimeOuts;
 
-    // A save goes into m_SaveFile beside m_SaveTarget, which it replaces only once every byte is
-    // written; both are empty when no save is pending.
-    CString m_SaveTarget;
-    CString m_SaveFile;
+    // A save replaces its target only once every byte is written.
+    FileReplacement m_Save;
+    // The file of this run only; empty when the file field's is used.
+    CString m_FileForThisRun;
     // The port offered for this run only, and the port to store while it is chosen.
     CString m_PortForThisRun;
     CString m_StoredPort;
@@ -147,7 +164,7 @@ protected:
 
 private:
     bool UserAgreesToStop();
-    bool GetSelectedAction(int& action, int& compare);
+    const DialogAction* GetSelectedAction() const;
     bool GetEpromType(int& typeCode, int& size);
     bool OpenPort();
 
@@ -156,16 +173,15 @@ private:
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);
-    void WriteFrameHeader(int frameLength, int action, int typeCode);
+    void WriteFrameHeader(int frameLength, unsigned char action, int typeCode);
+    // The file the action reads or saves.
+    const CString& DataFile() const;
     bool CheckDataFile();
     bool OpenDataFile(bool read);
-    bool IsSaveTargetAllowed();
-    bool IsProgramsOwnFile(const CString& path);
     bool CommitSaveFile();
-    bool MoveSaveFileOverTarget();
-    void DiscardSaveFile();
     void Refuse(const char* text, CWnd* focus = nullptr);
     int Progress() const;
+    void ShowProgress(const char* functionName, const char* format);
     void ShowCompareResult();
     void SaveEpromData();
 };

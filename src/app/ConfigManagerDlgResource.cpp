@@ -1,7 +1,11 @@
 // The program's resources: the main dialog's layout and the program icon.
 #include "app/Resource.h"
+#include "burner/protocol/EpromTypes.h"
 #include "framework/DialogTemplate.h"
 #include "framework/WindowFunctions.h"
+
+#include <array>
+#include <cstddef>
 
 namespace
 {
@@ -11,16 +15,13 @@ constexpr DWORD kDropDownList = kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABS
 constexpr DWORD kRadio = kChild | BS_AUTORADIOBUTTON;
 
 constexpr const char* kBitrates[] = {"300", "1200", "2400", "9600"};
-constexpr const char* kEpromTypes[] = {
-    "2716       ( 25 V )",
-    "2816",
-    "2732       ( 25 V )",
-    "2732A     ( 21 V )",
-    "2532",
-    "2764       ( 21 V )",
-    "27128     ( 21 V )",
-    "27256     ( 12 V )",
-};
+constexpr auto kEpromTypes = []
+{
+    std::array<const char*, g_EpromTypes.size()> items{};
+    for (std::size_t index = 0; index < items.size(); ++index)
+        items[index] = g_EpromTypes[index].ComboText;
+    return items;
+}();
 
 constexpr ControlTemplate kConfigManagerControls[] = {
     {IDC_STATIC, ControlKind::Static, "&Port", {8, 4, 14, 8}, kLabel},

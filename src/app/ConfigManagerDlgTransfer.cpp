@@ -1,7 +1,6 @@
 // The dialog's side of an action once its first frame is sent: the results of the exchanges
 // arrive here, on the scheduler thread, and chain the next block until the action ends.
 
-#include "app/ActionOutcome.h"
 #include "app/ConfigManagerDlg.h"
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
@@ -9,14 +8,51 @@
 #include "framework/WindowFunctions.h"
 
 #include <cstring>
+#include <string>
+
+namespace
+{
+constexpr const char* COMPARE_EQUAL_TEXT = "Compare Result: Eprom and file are equal.";
+constexpr const char* SAVED_TO_FILE_TEXT = "Eprom content successfully saved to file.";
+
+// "Compare Result: Eprom and file differ in N Bytes !"
+std::string CompareDifferText(unsigned differences)
+{
+    return "Compare Result: Eprom and file differ in " + std::to_string(differences) + " Bytes !";
+}
+
+// What a result the status line shows says of the action, should it be the last.
+ActionOutcome OutcomeOfResult(unsigned char code)
+{
+    switch (code)
+    {
+    case RESULT_OK:
+        return ActionOutcome::Succeeded;
+    case RESULT_NOT_BLANK:
+        return ActionOutcome::Negative;
+    default:
+        return ActionOutcome::Failed;
+    }
+}
+} // namespace
 
 int CConfigManagerDlg::Progress() const
 {
     return m_Offset * 100 / m_EpromSize;
 }
 
+void CConfigManagerDlg::ShowProgress(const char* functionName, const char* format)
+{
+    // A block under way undoes what the result before it said: the action has not ended well yet.
+    m_Result = {};
+    m_Message.Format(format, static_cast<unsigned>(Progress()));
+    ShowStatus(functionName, m_Message);
+}
+
 bool CConfigManagerDlg::CheckRS232(int status)
 {
+    if (status != EXCHANGE_OK)
+        m_Result = {};
     switch (status)
     {
     case EXCHANGE_OK:
@@ -42,29 +78,29 @@ bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
     const BYTE code = *reinterpret_cast<const BYTE*>(data);
     m_Message = GetResultText(code);
     g_System.Trace(m_Message, "CConfigManagerDlg::CmdSentCallback", TRACE_INFORMATION, m_TraceClass);
+    // The text the status line shows is what the action ends with when nothing follows.
     if (code != RESULT_BURNING)
+    {
         ::SetWindowTextA(m_hStatus, m_Message);
+        m_Result.Outcome = OutcomeOfResult(code);
+    }
     if (IsErrorResult(code))
     {
         EndAction();
         return true;
     }
-    switch (m_Command[FRAME_ACTION])
+    // A read's block follows its result; a burn goes on with the block's second result or the
+    // next block; any other action ends with its one result.
+    const BurnerAction& action = g_BurnerActions[m_Command[FRAME_ACTION]];
+    if (action.DataBytes > 0)
     {
-    case ACTION_READ_COPY:
-    case ACTION_READ_MASTER:
-        m_Message.Format("Reading data  %u%%", static_cast<unsigned>(Progress()));
-        ShowStatus("CmdSentCallback", m_Message);
-        g_Parser.Listen(BLOCK_SIZE, &m_ReadDataCallback);
-        break;
-    case ACTION_BURN_FAST:
-    case ACTION_BURN_SLOW:
-        SendData();
-        break;
-    default:
-        EndAction();
-        break;
+        ShowProgress("CmdSentCallback", "Reading data  %u%%");
+        g_Parser.Listen(action.DataBytes, &m_ReadDataCallback);
     }
+    else if (action.SecondResult)
+        SendData();
+    else
+        EndAction();
     return true;
 }
 
@@ -78,8 +114,7 @@ bool CConfigManagerDlg::SendData()
             EndAction();
             return true;
         }
-        m_Message.Format("Burning data  %u%%", static_cast<unsigned>(Progress()));
-        ShowStatus("SendData", m_Message);
+        ShowProgress("SendData", "Burning data  %u%%");
         std::memcpy(m_Command + FRAME_DATA, m_FileData + m_Offset, BLOCK_SIZE);
         g_Parser.SendCommand(m_Command, FRAME_LENGTH_BURN, 1, &m_CmdSentCallback);
         return true;
@@ -123,6 +158,7 @@ void CConfigManagerDlg::ShowCompareResult()
         if (m_FileData[index] != m_EpromData[index])
             ++differences;
     }
+    m_Result = {differences > 0 ? ActionOutcome::Negative : ActionOutcome::Succeeded, differences};
     if (differences > 0)
         ShowStatus("ReadDataCallback", CompareDifferText(differences).c_str());
     else
@@ -132,10 +168,11 @@ void CConfigManagerDlg::ShowCompareResult()
 void CConfigManagerDlg::SaveEpromData()
 {
     DWORD count = static_cast<DWORD>(m_EpromSize);
-    g_System.WriteFile(m_hFile, m_EpromData, &count);
+    g_System.WriteFile(m_Save.Handle(), m_EpromData, &count);
     // The new file replaces the old one only when it holds the whole EPROM.
     if (count == static_cast<DWORD>(m_EpromSize) && CommitSaveFile())
     {
+        m_Result.Outcome = ActionOutcome::Succeeded;
         ShowStatus("ReadDataCallback", SAVED_TO_FILE_TEXT);
         return;
     }

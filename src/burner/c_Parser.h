@@ -1,7 +1,6 @@
 #pragma once
 // Layer burner/: the exchange of frames with the burner. Uses the protocol (burner/protocol/),
-// port/, support/, system/, the platform's and the framework's public headers and the C++
-// standard library.
+// port/, system/, the platform's and the framework's public headers and the C++ standard library.
 //
 // One exchange with the burner at a time over the global port: a command frame and its answer, or
 // a given number of bytes listened for. The outcome goes to the caller's result callback.

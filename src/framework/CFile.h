@@ -1,7 +1,7 @@
 #pragma once
 // The framework's binary file, as far as the debug file uses it.
 
-#include "platform/Win32Types.h"
+#include "platform/Files.h"
 
 class CFileException;
 
@@ -15,6 +15,9 @@ public:
         modeReadWrite = 0x0002,
         shareDenyNone = 0x0040,
         modeCreate = 0x1000,
+        // Beyond MFC's flags: with modeCreate, the file is made only where nothing has its name
+        // yet, and a link there (even to nothing) is never followed; the open fails instead.
+        modeCreateNew = 0x100000,
     };
 
     CFile() = default;
@@ -27,21 +30,8 @@ public:
     // Writes all bytes straight to the operating system; false when they could not all be written.
     bool Write(const void* buffer, UINT count);
     void Close();
-#ifdef _WIN32
-    bool IsOpen() const
-    {
-        return m_File != nullptr;
-    }
+    bool IsOpen() const { return m_File != INVALID_PLAIN_FILE; }
 
 private:
-    HANDLE m_File = nullptr;
-#else
-    bool IsOpen() const
-    {
-        return m_File >= 0;
-    }
-
-private:
-    int m_File = -1;
-#endif
+    PLAIN_FILE m_File = INVALID_PLAIN_FILE;
 };

@@ -9,6 +9,8 @@
 
 #include "platform/Win32Types.h"
 
+#include <cstdint>
+
 #ifdef _WIN32
 #include <shlwapi.h>
 #else
@@ -30,7 +32,9 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 // Disk files and, for the names IsSerialDeviceName accepts, serial devices. A folder or a file that
 // is neither a regular file nor a device is refused with ERROR_ACCESS_DENIED; a missing folder on
 // the way gives ERROR_PATH_NOT_FOUND. CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
-// the last error ERROR_ALREADY_EXISTS. Disk files are synchronous: FILE_FLAG_OVERLAPPED is ignored.
+// the last error ERROR_ALREADY_EXISTS; CREATE_NEW fails with ERROR_FILE_EXISTS when anything has the
+// name, a symbolic link too, which it never follows (even to nothing). Disk files are synchronous:
+// FILE_FLAG_OVERLAPPED is ignored.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
@@ -130,6 +134,12 @@ BOOL FindClose(HANDLE search);
 // a handle being opened; the last error when path leads nowhere.
 BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION information);
 
+// TRUE when this process may write what path leads to by the file system's access rules: a file's
+// bytes, or a folder's entries (names made and removed in it). The read-only attribute is not all
+// of it: a file of another user that only its owner may write is not this user's to write. FALSE
+// with the last error otherwise (ERROR_ACCESS_DENIED, or why path leads nowhere).
+BOOL HasWriteAccessA(LPCSTR path);
+
 // The longest name that one folder entry may have on the file system that holds folder.
 DWORD GetMaximumNameLengthA(LPCSTR folder);
 
@@ -138,3 +148,17 @@ DWORD GetMaximumNameLengthA(LPCSTR folder);
 // length; 0 with the last error when the links loop (ERROR_CANT_RESOLVE_FILENAME) or the result
 // does not fit (ERROR_INSUFFICIENT_BUFFER). The folders above are taken as they are.
 DWORD GetLinkTargetPathA(LPCSTR path, LPSTR finalPath, DWORD size);
+
+// A file outside the table of handles, written straight through: opening one takes no handle
+// number, so the handle numbers that the debug file's trace shows stay those of the actions. Nothing
+// is shut out (a browser may read the file while it grows). access: GENERIC_READ and GENERIC_WRITE;
+// disposition: CREATE_ALWAYS (made empty), CREATE_NEW (made only where nothing has the name, with
+// ERROR_FILE_EXISTS else; a link there is never followed) or OPEN_EXISTING.
+using PLAIN_FILE = std::intptr_t;
+constexpr PLAIN_FILE INVALID_PLAIN_FILE = -1;
+
+// INVALID_PLAIN_FILE with the last error when the file cannot be opened.
+PLAIN_FILE OpenPlainFileA(LPCSTR path, DWORD access, DWORD disposition);
+// Writes all count bytes or fails, the last error telling why.
+BOOL WritePlainFile(PLAIN_FILE file, LPCVOID buffer, DWORD count);
+void ClosePlainFile(PLAIN_FILE file);

@@ -5,8 +5,8 @@
 // HKEY_LOCAL_MACHINE is the machine's view: Hardware\DeviceMap\SerialComm lists the machine's
 // serial devices, one value each, whose data is the device's name below /dev (ttyS0, ttyUSB0),
 // taken from /sys/class/tty when the key is opened. No other key exists there. Tests install a
-// registry of their own instead (platform/registry/InstalledRegistry.h). Key and value names are
-// compared without regard to case; paths separate keys with a backslash.
+// registry of their own instead (platform/posix/registry/InstalledRegistry.h). Key and value names
+// are compared without regard to case; paths separate keys with a backslash.
 
 #include "platform/Win32Types.h"
 

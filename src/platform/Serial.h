@@ -1,9 +1,9 @@
 #pragma once
 // Serial communications with the Windows names, types, constants and semantics.
 //
-// A serial device is opened with CreateFileA on "\\.\NAME" or "NAME:" (see
-// platform/serial/SerialDevice.h for the name rules); ReadFile and WriteFile on it are overlapped
-// when it was opened with FILE_FLAG_OVERLAPPED. The time-out rules are those of Windows:
+// A serial device is opened with CreateFileA on "\\.\NAME" or "NAME:" (on POSIX,
+// platform/posix/serial/DeviceNames.h has the name rules); ReadFile and WriteFile on it are
+// overlapped when it was opened with FILE_FLAG_OVERLAPPED. The time-out rules are those of Windows:
 //   read:  ReadIntervalTimeout ms between two bytes after the first one (0 = not used),
 //          ReadTotalTimeoutMultiplier * count + ReadTotalTimeoutConstant ms in all (0 = not used);
 //          MAXDWORD interval with both totals 0 returns at once with what has arrived;

@@ -1,9 +1,12 @@
 #pragma once
 // Layer platform/: the operating-system services of the system code, with Windows names and
 // semantics (Win32.h and its neighbours), plus the few extensions beyond Win32 (Extensions.h,
-// TerminationSignals.h). Implemented on POSIX under posix/, which only this layer includes;
-// on Windows these headers would include <windows.h> instead. Uses POSIX and the C++ standard
-// library, nothing else of the tree.
+// TerminationSignals.h, UserFolders.h and the extension parts of Files.h and Serial.h). On Windows
+// these headers include <windows.h>, and the extensions are small functions over Win32 (win32/).
+// Elsewhere the platform is implemented on POSIX under posix/, its own: nothing outside
+// src/platform includes that but the suites of its parts; termios/ holds the POSIX pieces that
+// the burner emulator shares. Uses POSIX or Win32 and the C++ standard library, nothing else of
+// the tree.
 //
 // Everything of the platform that the system code calls.
 

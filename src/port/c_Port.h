@@ -1,6 +1,6 @@
 #pragma once
-// Layer port/: the serial port and port discovery. Uses support/ and system/, the platform's and
-// the framework's public headers and the C++ standard library.
+// Layer port/: the serial port and port discovery. Uses system/, the platform's and the
+// framework's public headers and the C++ standard library.
 //
 // The serial port: one COM device opened for overlapped I/O. Transfers start on the caller's thread
 // and complete on the scheduler thread, which runs the three handlers when the port's events are set.

@@ -1,5 +1,6 @@
 #include "programs/DialogImage.h"
 
+#include "support/FileReplacement.h"
 #include "system/c_System.h"
 
 namespace
@@ -15,13 +16,14 @@ std::string ProgramError(const std::string& text)
 }
 } // namespace
 
-bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
-                              std::string& dialogFile, std::string& error)
+bool DialogImage::PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize,
+                              bool pad, std::string& dialogFile, std::string& error)
 {
     const bool fromInput = source == STANDARD_STREAM;
     const std::string name = fromInput ? "standard input" : source;
     // A raw image larger than the chip is the dialog's to refuse: one byte more tells it so.
-    const std::size_t limit = format == ImageFormat::Raw ? chipSize : MAX_RECORD_FILE_SIZE;
+    const bool raw = &format == &RawImageFormat();
+    const std::size_t limit = raw ? chipSize : MAX_RECORD_FILE_SIZE;
     std::string content;
     dialogFile = source;
     if (!ReadWholeFile(source, limit, content))
@@ -31,9 +33,9 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
         error = ProgramError("standard input cannot be read");
         return false;
     }
-    if (format == ImageFormat::Raw && content.size() > limit && !fromInput)
+    if (raw && content.size() > limit && !fromInput)
         return true;
-    if (format != ImageFormat::Raw && content.size() > limit)
+    if (!raw && content.size() > limit)
     {
         error = ProgramError(name + ": more than " + std::to_string(limit) + " bytes, no image of an EPROM");
         return false;
@@ -44,7 +46,7 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
         error = ProgramError(name + ": " + problem);
         return false;
     }
-    const bool asItIs = format == ImageFormat::Raw && m_FileImage.size() == content.size();
+    const bool asItIs = raw && m_FileImage.size() == content.size();
     if (asItIs && !fromInput)
         return true;
     const std::string_view bytes(reinterpret_cast<const char*>(m_FileImage.data()), m_FileImage.size());
@@ -56,15 +58,17 @@ bool DialogImage::PrepareRead(const std::string& source, ImageFormat format, std
     return false;
 }
 
-bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
-                              std::string& error)
+bool DialogImage::PrepareSave(const std::string& target, const ImageFormat& format,
+                              std::span<const CString> kept, std::string& dialogFile, std::string& error)
 {
     const bool toOutput = target == STANDARD_STREAM;
     dialogFile = target;
-    if (!toOutput && format == ImageFormat::Raw)
+    if (!toOutput && &format == &RawImageFormat())
         return true;
-    // The dialog checks the file it saves, which is ours now; the user's file gets the same check.
-    if (!toOutput && !CanReplaceFile(target))
+    // The dialog checks the file it saves, which is the staged one now: whether the save may replace
+    // the user's file (never one of the program's own) is asked here, before the action starts; the
+    // text file writer asks the file's own rules again when it replaces it.
+    if (!toOutput && GetReplacementRefusal(target.c_str(), kept) != ERROR_SUCCESS)
     {
         error = "Error: The specified file could not be opened.";
         return false;
@@ -72,7 +76,7 @@ bool DialogImage::PrepareSave(const std::string& target, ImageFormat format, std
     if (!Stage(dialogFile, error))
         return false;
     m_SaveTarget = target;
-    m_SaveFormat = format;
+    m_SaveFormat = &format;
     return true;
 }
 
@@ -82,7 +86,7 @@ bool DialogImage::DeliverSave(std::span<const std::uint8_t> chip, std::string& e
         return true;
     // A record file is text: it replaces the user's file as the settings file is replaced, beside
     // it under a name of this process's own and through a link, so a failed write keeps the old one.
-    const std::string content = FileFromImage(m_SaveFormat, chip);
+    const std::string content = FileFromImage(*m_SaveFormat, chip);
     if (m_SaveTarget == STANDARD_STREAM ? WriteStandardOutput(content)
                                         : g_System.WriteTextFile(m_SaveTarget.c_str(), content.c_str()))
         return true;

@@ -4,8 +4,9 @@
 // standard input or output) a raw image is made for it in a folder of this run's own, and a save
 // is converted and written where the user wants it once the dialog has saved it.
 
+#include "framework/CString.h"
+#include "images/ImageFormats.h"
 #include "programs/ImageFiles.h"
-#include "programs/ImageFormats.h"
 
 #include <cstdint>
 #include <span>
@@ -18,11 +19,12 @@ public:
     // source: the user's file, or "-" for standard input. dialogFile: the file for the dialog to
     // read, source itself when it needs no conversion. false with the text for standard error
     // when the run ends here; a file that cannot be read is left to the dialog to refuse.
-    bool PrepareRead(const std::string& source, ImageFormat format, std::size_t chipSize, bool pad,
+    bool PrepareRead(const std::string& source, const ImageFormat& format, std::size_t chipSize, bool pad,
                      std::string& dialogFile, std::string& error);
-    // target: the user's file, or "-" for standard output.
-    bool PrepareSave(const std::string& target, ImageFormat format, std::string& dialogFile,
-                     std::string& error);
+    // target: the user's file, or "-" for standard output; kept: the files that no image may
+    // replace (the program's own).
+    bool PrepareSave(const std::string& target, const ImageFormat& format, std::span<const CString> kept,
+                     std::string& dialogFile, std::string& error);
     // Once the dialog has saved chip: the user's format where the user wants it (nothing to do for
     // a raw file that the dialog saved itself).
     bool DeliverSave(std::span<const std::uint8_t> chip, std::string& error) const;
@@ -37,5 +39,5 @@ private:
     StagingFolder m_Staging;
     std::vector<std::uint8_t> m_FileImage;
     std::string m_SaveTarget; // empty: the dialog saves the user's file itself
-    ImageFormat m_SaveFormat = ImageFormat::Raw;
+    const ImageFormat* m_SaveFormat = &RawImageFormat();
 };

@@ -1,6 +1,7 @@
 #include "programs/ImageFiles.h"
 
 #include "platform/Extensions.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,40 +28,12 @@ namespace fs = std::filesystem;
 // another program.
 constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-// A folder's search right is no part of Windows' file rights.
-constexpr int FOLDER_ACCESS = W_OK;
 #else
 // Non-blocking, so that a FIFO named as the image cannot hold the program before the
 // regular-file check refuses it; reads of a regular file never block anyway.
 constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr int FOLDER_ACCESS = W_OK | X_OK;
 #endif
-
-// Closes a descriptor once, on every path.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_Fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_Fd; }
-    bool Close()
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_Fd;
-};
 
 bool ReadAll(int fd, std::size_t limit, std::string& content)
 {
@@ -92,19 +65,6 @@ bool WriteAll(int fd, std::string_view content)
         content.remove_prefix(static_cast<std::size_t>(count));
     }
     return true;
-}
-
-// The file a save replaces: a link's target, so that the link stays.
-fs::path ReplacedPath(const std::string& path)
-{
-    std::error_code error;
-    if (fs::is_symlink(path, error))
-    {
-        const fs::path target = fs::weakly_canonical(path, error);
-        if (!error)
-            return target;
-    }
-    return path;
 }
 
 std::string SystemError(const std::string& what)
@@ -189,31 +149,16 @@ bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& cont
         UseBinaryMode(STDIN_FILENO);
         return ReadAll(STDIN_FILENO, limit, content);
     }
-    Descriptor file(::open(path.c_str(), READ_FLAGS));
+    const UniqueDescriptor file(::open(path.c_str(), READ_FLAGS));
     struct stat status = {};
-    return file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
+    return file.IsValid() && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) &&
            ReadAll(file.Get(), limit, content);
-}
-
-bool CanReplaceFile(const std::string& path)
-{
-    const fs::path target = ReplacedPath(path);
-    if (target.filename().empty())
-        return false;
-    struct stat status = {};
-    if (::stat(target.string().c_str(), &status) != 0)
-    {
-        // A new file needs a folder that takes it.
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        return errno == ENOENT && ::access(folder.string().c_str(), FOLDER_ACCESS) == 0;
-    }
-    return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) != 0;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error)
 {
-    Descriptor file(::open(path.c_str(), CREATE_FLAGS, 0600));
-    if (file.Get() >= 0 && WriteAll(file.Get(), content) && file.Close())
+    UniqueDescriptor file(::open(path.c_str(), CREATE_FLAGS, 0600));
+    if (file.IsValid() && WriteAll(file.Get(), content) && file.Close())
         return true;
     error = SystemError(path);
     return false;

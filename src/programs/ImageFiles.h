@@ -28,11 +28,6 @@ private:
 // caller sees a file too large without reading all of it); false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content);
 
-// Whether a save may replace path: it is missing from a folder that can take it, or a regular
-// file (or a link to one) that its owner may write; anything else is refused before the action
-// starts, as the dialog refuses it.
-bool CanReplaceFile(const std::string& path);
-
 // Makes path, which must not exist yet, with content (for the files of the staging folder).
 bool WriteNewFile(const std::string& path, std::string_view content, std::string& error);
 

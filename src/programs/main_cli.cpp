@@ -1,16 +1,16 @@
 // eprom-burner-cli: the main dialog on the headless window backend, driven from the command line
 // as a user drives the window, for scripts.
 
-#include "app/ActionOutcome.h"
 #include "app/ConfigManagerDlg.h"
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 #include "framework/headless/HeadlessBackend.h"
+#include "images/Checksums.h"
+#include "images/ImageComparison.h"
+#include "images/ImageFormats.h"
 #include "port/ComPortDiscovery.h"
-#include "programs/Checksums.h"
 #include "programs/ConsoleEscapes.h"
 #include "programs/DialogImage.h"
-#include "programs/ImageComparison.h"
-#include "programs/ImageFormats.h"
 #include "programs/PortList.h"
 #include "programs/StatusPrinter.h"
 #include "programs/main_cli_interruption.h"
@@ -31,11 +31,12 @@ constexpr int EXIT_SUCCEEDED = 0;
 constexpr int EXIT_NEGATIVE = 1;
 constexpr int EXIT_FAILED = 2;
 constexpr int EXIT_USAGE = 64;
+// What --verify runs after a burn.
+constexpr std::string_view VERIFY_ACTION = "compare-copy";
 
-// The exit status that the status line's last text stands for.
-int ExitStatusFor(const std::string& status)
+int ExitStatusFor(ActionOutcome outcome)
 {
-    switch (OutcomeOfStatus(status))
+    switch (outcome)
     {
     case ActionOutcome::Succeeded:
         return EXIT_SUCCEEDED;
@@ -53,26 +54,6 @@ std::string FullPath(const std::string& path)
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
     return error ? path : full.lexically_normal().string();
-}
-
-const char* ComboTextOfType(const std::string& name)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (name == type.Name)
-            return type.ComboText;
-    }
-    return "";
-}
-
-const EpromType* TypeOfComboText(const std::string& text)
-{
-    for (const EpromType& type : g_EpromTypes)
-    {
-        if (text == type.ComboText)
-            return &type;
-    }
-    return nullptr;
 }
 
 bool SavesToStandardOutput(const CliOptions& options)
@@ -109,12 +90,8 @@ public:
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
-        m_UserFile = m_Backend.Text(IDC_EDIT_FILE);
-        if (PrepareImage())
+        if (PrepareImage(dialog))
             RunActions(dialog);
-        // The settings keep the user's file, not the one made for the dialog.
-        if (m_Backend.Text(IDC_EDIT_FILE) != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, m_UserFile);
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -136,7 +113,7 @@ private:
         if (m_Options.Bitrate)
             SelectBitrate(dialog, *m_Options.Bitrate);
         if (m_Options.Type)
-            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, ComboTextOfType(*m_Options.Type));
+            m_Backend.SelectItem(IDC_COMBO_EPROMTYPE, FindEpromType(*m_Options.Type)->ComboText);
         if (m_Options.File && *m_Options.File != STANDARD_STREAM_FILE)
             m_Backend.TypeText(IDC_EDIT_FILE, FullPath(*m_Options.File));
     }
@@ -154,19 +131,23 @@ private:
     {
         if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
             PrintLine(ChecksumLine(m_Image.FileImage()));
-        bool done = RunAction(dialog, RadioOfAction());
+        std::string_view last = m_Options.Action;
+        bool done = RunAction(dialog, last);
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
-            done = RunAction(dialog, IDC_RADIO_COPY_COMPARE);
+        {
+            last = VERIFY_ACTION;
+            done = RunAction(dialog, last);
+        }
         m_Printer.RunEnded();
         if (done)
-            ReportResult(dialog);
+            ReportResult(dialog, last);
     }
 
     // false when the action did not start or was ended from outside.
-    bool RunAction(CConfigManagerDlg& dialog, int radioId)
+    bool RunAction(CConfigManagerDlg& dialog, std::string_view action)
     {
-        m_Backend.CheckRadio(radioId);
+        m_Backend.CheckRadio(FindDialogAction(action)->RadioId);
         if (!Start(dialog))
         {
             m_ExitStatus = EXIT_FAILED;
@@ -177,8 +158,8 @@ private:
             std::lock_guard lock(m_RunningMutex);
             m_Running = nullptr;
         }
-        // An action ended from outside never counts as done, whatever its last status text says.
-        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(m_Backend.Text(IDC_STATIC_STATUS));
+        // An action ended from outside never counts as done, whatever it had reached.
+        m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(dialog.GetActionResult().Outcome);
         m_Printer.ActionEnded();
         return !m_Ended;
     }
@@ -196,42 +177,44 @@ private:
     }
 
     // The file for the dialog: the user's, or a raw image made for it. false when the run ends here.
-    bool PrepareImage()
+    bool PrepareImage(CConfigManagerDlg& dialog)
     {
-        const EpromType* type = TypeOfComboText(m_Backend.SelectedText(IDC_COMBO_EPROMTYPE));
+        const std::string userFile = m_Backend.Text(IDC_EDIT_FILE);
+        const EpromType* type = dialog.GetSelectedEpromType();
         // Without a type the dialog refuses the action before it looks at the file.
         if (type == nullptr)
             return true;
         m_ChipSize = type->Size;
         const bool standardStream = m_Options.File == STANDARD_STREAM_FILE;
-        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : m_UserFile;
-        ImageFormat format = standardStream ? ImageFormat::Raw : ImageFormatOfPath(file);
+        const std::string file = standardStream ? std::string(STANDARD_STREAM_FILE) : userFile;
+        const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
-            format = *ImageFormatNamed(*m_Options.Format);
-        std::string dialogFile = m_UserFile;
+            format = ImageFormatNamed(*m_Options.Format);
+        std::string dialogFile = userFile;
         std::string error;
         bool prepared = true;
         if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, format, dialogFile, error);
+            prepared = m_Image.PrepareSave(file, *format, dialog.GetProgramsOwnFiles(), dialogFile, error);
         else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, format, m_ChipSize, m_Options.Pad, dialogFile, error);
+            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, m_Options.Pad, dialogFile, error);
         if (!prepared)
         {
             std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
-        if (dialogFile != m_UserFile)
-            m_Backend.TypeText(IDC_EDIT_FILE, dialogFile);
+        // The settings keep the user's file, not the one made for the dialog.
+        if (dialogFile != userFile)
+            dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
     }
 
-    // After the action's last text: the saved image where the user wants it, the differing bytes
-    // and the checksum of what was read.
-    void ReportResult(CConfigManagerDlg& dialog)
+    // After the last action (action) ended: the saved image where the user wants it, the
+    // differing bytes and the checksum of what was read.
+    void ReportResult(CConfigManagerDlg& dialog, std::string_view action)
     {
-        const std::string status = m_Backend.Text(IDC_STATIC_STATUS);
-        const bool saved = status == "Eprom content successfully saved to file.";
-        const bool compared = status.starts_with("Compare Result: ");
+        const ActionOutcome outcome = dialog.GetActionResult().Outcome;
+        const bool saved = IsSaveAction(action) && outcome == ActionOutcome::Succeeded;
+        const bool compared = IsCompareAction(action) && outcome != ActionOutcome::Failed;
         if (!saved && !compared)
             return;
         const std::span<const BYTE> chip = dialog.GetEpromData();
@@ -264,7 +247,8 @@ private:
         if (m_Options.Simulate)
         {
             std::string error;
-            const bool eeprom = m_Backend.SelectedText(IDC_COMBO_EPROMTYPE) == ERASABLE_EPROM_TYPE;
+            const EpromType* type = dialog.GetSelectedEpromType();
+            const bool eeprom = type != nullptr && type->Erasable;
             if (!m_Simulation.Start(m_Options.SimulateFolder, eeprom, error))
             {
                 std::fprintf(stderr, "eprom-burner-cli: the simulated burner cannot start: %s\n",
@@ -287,22 +271,11 @@ private:
         return true;
     }
 
-    int RadioOfAction() const
-    {
-        for (const CliAction& action : CliActions())
-        {
-            if (m_Options.Action == action.Name)
-                return action.RadioId;
-        }
-        return 0;
-    }
-
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
     StatusPrinter& m_Printer;
     SimulatedBurner m_Simulation;
     DialogImage m_Image;
-    std::string m_UserFile; // the file edit's text before a staged image took its place
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;

@@ -1,9 +1,9 @@
 #include "programs/main_cli_options.h"
 
-#include "app/Resource.h"
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
 
-#include "programs/ImageFormats.h"
+#include "images/ImageFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -34,34 +34,29 @@ namespace
     "                     /dev/serial/by-id after a tab where there is one, and end\n"
 #endif
 
-constexpr const char* HELP =
+// The help's parts between the lines made from the tables of actions, types and image formats.
+constexpr const char* HELP_BEFORE_ACTIONS =
     R"(Usage: eprom-burner-cli [OPTION]... ACTION
 Runs one action of the EPROM burner from a shell: the main dialog without its window. Each option
 does what the same choice in the window does; what is not given comes from EpromBurner.ini, and the
 settings are saved to it as the window saves them.
 
 Actions:
-  save-master      read the EPROM in socket "Master" and save it to the file
-  compare-master   read the EPROM in socket "Master" and compare it with the file
-  save-copy        read the EPROM in socket "Copy" and save it to the file
-  compare-copy     read the EPROM in socket "Copy" and compare it with the file
-  blankcheck       check that the EPROM in socket "Copy" is empty
-  burn-slow        burn the file into the EPROM in socket "Copy", slowly (not for a 2816)
-  burn-fast        burn the file into the EPROM in socket "Copy", fast
-  erase            erase the EEPROM in socket "Copy" (a 2816 only)
+)";
 
-Options:
-)" PORT_OPTION_HELP
+constexpr const char* HELP_BEFORE_TYPE =
+    "\nOptions:\n" PORT_OPTION_HELP
     R"(  --bitrate N        the bit rate: 300, 1200, 2400 or 9600 as the window lists them, or any other
                      rate the serial port takes (115200, for example)
-  --type TYPE        2716, 2816, 2732, 2732A, 2532, 2764, 27128 or 27256, in either case; 27C16,
-                     27C32, 27C64, 27C128 and 27C256 are programmed as the 27xxx of the same size
-  --file PATH        the image file to save to, compare with or burn from; "-" is standard
+)";
+
+constexpr const char* HELP_BEFORE_FORMAT =
+    R"(  --file PATH        the image file to save to, compare with or burn from; "-" is standard
                      output for a save and standard input for a compare or a burn
-  --format FORMAT    raw, ihex (Intel HEX) or srec (Motorola S-record); by default from the
-                     file's extension: .hex, .ihx, .ihex are Intel HEX, .s19, .s28, .s37, .srec,
-                     .mot S-records, anything else raw. A record file's unset bytes are FF
-  --pad              accept a raw image smaller than the EPROM: the rest is FF
+)";
+
+constexpr const char* HELP_AFTER_FORMAT =
+    R"(  --pad              accept a raw image smaller than the EPROM: the rest is FF
   --verify           after a burn that succeeded, compare the EPROM with the file
   --diff[=N]         after a compare that differs, list the first N differing bytes (default 16)
                      as "ADDRESS: file XX, chip YY"
@@ -85,19 +80,14 @@ Ctrl-C ends a running action as closing the window does (a file being saved to k
 content; exit status 2); a second Ctrl-C ends the program at once.
 )";
 
-constexpr std::array<CliAction, 8> ACTIONS{{
-    {"save-master", IDC_RADIO_MASTER_SAVE},
-    {"compare-master", IDC_RADIO_MASTER_COMPARE},
-    {"save-copy", IDC_RADIO_COPY_SAVE},
-    {"compare-copy", IDC_RADIO_COPY_COMPARE},
-    {"blankcheck", IDC_RADIO_BLANKCHECK},
-    {"burn-slow", IDC_RADIO_BURN_SLOW},
-    {"burn-fast", IDC_RADIO_BURN_FAST},
-    {"erase", IDC_RADIO_ERASE},
-}};
-
 constexpr unsigned MAX_BITRATE = 4'000'000;
 constexpr std::size_t DEFAULT_DIFF_LIMIT = 16;
+
+// The help's lines are this wide at most; an option's text starts in this column, an action's in
+// the other.
+constexpr std::size_t HELP_WIDTH = 97;
+constexpr std::size_t HELP_TEXT_COLUMN = 21;
+constexpr std::size_t HELP_ACTION_TEXT_COLUMN = 19;
 
 // Messages are joined from their parts by appending, which GCC 12's checks read correctly.
 std::string Join(std::initializer_list<std::string_view> parts)
@@ -106,6 +96,63 @@ std::string Join(std::initializer_list<std::string_view> parts)
     for (std::string_view part : parts)
         text.append(part);
     return text;
+}
+
+// A line of the help up to where its text starts: the option or action, indented.
+std::string HelpLineStart(std::string_view name, std::size_t textColumn)
+{
+    std::string start = Join({"  ", name});
+    start.resize(std::max(start.size() + 1, textColumn), ' ');
+    return start;
+}
+
+// An option's lines in the help: the option, then its text from the text column, broken between
+// words to keep within the help's width.
+std::string OptionHelp(std::string_view option, std::string_view text)
+{
+    std::string help = HelpLineStart(option, HELP_TEXT_COLUMN);
+    std::size_t lineStart = 0;
+    while (!text.empty())
+    {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        if (help.size() - lineStart + word.size() > HELP_WIDTH)
+        {
+            help.back() = '\n';
+            lineStart = help.size();
+            help.append(HELP_TEXT_COLUMN, ' ');
+        }
+        help.append(word).push_back(' ');
+    }
+    help.back() = '\n';
+    return help;
+}
+
+// "raw, ihex (Intel HEX) or srec (...); by default from the file's extension: .hex, .ihx are ..."
+std::string FormatOptionText()
+{
+    const std::span<const ImageFormat> formats = ImageFormats();
+    std::string names;
+    std::string extensions;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+    {
+        const ImageFormat& format = formats[index];
+        if (index > 0)
+            names.append(index + 1 == formats.size() ? " or " : ", ");
+        names.append(format.Name);
+        if (!format.Title.empty())
+            names.append(Join({" (", format.Title, ")"}));
+        if (format.Extensions.empty())
+            continue;
+        std::string listed(format.Extensions);
+        for (std::size_t blank = listed.find(' '); blank != std::string::npos;
+             blank = listed.find(' ', blank + 2))
+            listed.replace(blank, 1, ", ");
+        extensions.append(Join({listed, " ", format.FilesOfExtensions, ", "}));
+    }
+    return Join({names, "; by default from the file's extension: ", extensions, "anything else ",
+                 RawImageFormat().Name, ". A record file's unset bytes are FF"});
 }
 
 CliOptions Failure(std::initializer_list<std::string_view> parts)
@@ -124,11 +171,13 @@ std::string UpperCase(std::string_view text)
     return upper;
 }
 
-const EpromType* TypeNamed(std::string_view name)
+// The CMOS name that stands for the type (27C16 for the 2716); empty when it has none.
+std::string CmosNameOf(const EpromType& type)
 {
-    const auto found = std::find_if(g_EpromTypes.begin(), g_EpromTypes.end(),
-                                    [name](const EpromType& type) { return name == type.Name; });
-    return found == g_EpromTypes.end() ? nullptr : &*found;
+    const std::string_view name = type.Name;
+    const bool digitsOnly = std::all_of(name.begin(), name.end(),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return digitsOnly && name.starts_with("27") ? "27C" + std::string(name.substr(2)) : std::string();
 }
 
 // The type a user's name stands for, case ignored: a CMOS 27Cxxx is the 27xxx of its size.
@@ -136,16 +185,72 @@ const EpromType* TypeOfUserName(std::string_view name, bool& isCmosName)
 {
     const std::string upper = UpperCase(name);
     isCmosName = false;
-    if (const EpromType* type = TypeNamed(upper))
+    if (const EpromType* type = FindEpromType(upper))
         return type;
-    if (!upper.starts_with("27C"))
-        return nullptr;
-    const EpromType* type = TypeNamed("27" + upper.substr(3));
-    const bool digitsOnly =
-        type != nullptr && std::all_of(type->Name, type->Name + std::strlen(type->Name),
-                                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    isCmosName = digitsOnly;
-    return digitsOnly ? type : nullptr;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (upper == CmosNameOf(type))
+        {
+            isCmosName = true;
+            return &type;
+        }
+    }
+    return nullptr;
+}
+
+// "a, b, c" and the last one after the word: "a, b or c".
+std::string ListOf(const std::vector<std::string>& items, std::string_view lastSeparator)
+{
+    std::string list;
+    for (std::size_t index = 0; index < items.size(); ++index)
+    {
+        if (index > 0)
+            list += index + 1 == items.size() ? lastSeparator : ", ";
+        list += items[index];
+    }
+    return list;
+}
+
+// One text column of a table, row by row.
+template <typename Row, std::size_t Count>
+std::vector<std::string> ColumnOf(const std::array<Row, Count>& table, const char* Row::*column)
+{
+    std::vector<std::string> texts;
+    for (const Row& row : table)
+        texts.emplace_back(row.*column);
+    return texts;
+}
+
+std::vector<std::string> TypeNames()
+{
+    return ColumnOf(g_EpromTypes, &EpromType::Name);
+}
+
+std::vector<std::string> CmosNames()
+{
+    std::vector<std::string> names;
+    for (const EpromType& type : g_EpromTypes)
+    {
+        if (std::string name = CmosNameOf(type); !name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+// "2716, 2816, ... or 27256, in either case; 27C16, ... and 27C256 are programmed as ..."
+std::string TypeOptionText()
+{
+    return Join({ListOf(TypeNames(), " or "), ", in either case; ", ListOf(CmosNames(), " and "),
+                 " are programmed as the 27xxx of the same size"});
+}
+
+std::string ComposeHelp()
+{
+    std::string help = HELP_BEFORE_ACTIONS;
+    for (const DialogAction& action : g_DialogActions)
+        help += Join({HelpLineStart(action.CliName, HELP_ACTION_TEXT_COLUMN), action.CliHelp, "\n"});
+    return Join({help, HELP_BEFORE_TYPE, OptionHelp("--type TYPE", TypeOptionText()), HELP_BEFORE_FORMAT,
+                 OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
 }
 
 bool IsBitrate(const std::string& value)
@@ -153,12 +258,6 @@ bool IsBitrate(const std::string& value)
     unsigned rate = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
     return error == std::errc() && end == value.data() + value.size() && rate >= 1 && rate <= MAX_BITRATE;
-}
-
-bool IsActionName(std::string_view name)
-{
-    return std::any_of(ACTIONS.begin(), ACTIONS.end(),
-                       [name](const CliAction& action) { return name == action.Name; });
 }
 
 // The check of an option's value; empty when it is good.
@@ -171,10 +270,9 @@ std::string CheckValue(std::string_view option, const std::string& value)
         return Join(
             {"'", value, "' is not a bit rate (a number of bits per second, such as 9600 or 115200)"});
     if (option == "--type" && TypeOfUserName(value, isCmosName) == nullptr)
-        return Join(
-            {"'", value, "' is not an EPROM type (2716, 2816, 2732, 2732A, 2532, 2764, 27128, 27256)"});
-    if (option == "--format" && !ImageFormatNamed(value))
-        return Join({"'", value, "' is not an image format (raw, ihex, srec)"});
+        return Join({"'", value, "' is not an EPROM type (", ListOf(TypeNames(), ", "), ")"});
+    if (option == "--format" && ImageFormatNamed(value) == nullptr)
+        return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
     return {};
 }
 
@@ -263,7 +361,7 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
             if (!options.Action.empty())
                 return Failure(
                     {"only one action may be given ('", options.Action, "' and '", argument, "')"});
-            if (!IsActionName(argument))
+            if (FindDialogAction(argument) == nullptr)
                 return Failure({"'", argument, "' is not an action"});
             options.Action = argument;
             continue;
@@ -336,30 +434,43 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
 
 const char* CliHelpText()
 {
-    return HELP;
+    static const std::string help = ComposeHelp();
+    return help.c_str();
 }
 
-std::span<const CliAction> CliActions()
+std::vector<std::string> CliTypeNames()
 {
-    return ACTIONS;
+    std::vector<std::string> names = TypeNames();
+    const std::vector<std::string> cmos = CmosNames();
+    names.insert(names.end(), cmos.begin(), cmos.end());
+    return names;
+}
+
+std::vector<std::string> CliActionNames()
+{
+    return ColumnOf(g_DialogActions, &DialogAction::CliName);
 }
 
 bool IsSaveAction(std::string_view action)
 {
-    return action == "save-master" || action == "save-copy";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->File == FileUse::Writes;
 }
 
 bool IsCompareAction(std::string_view action)
 {
-    return action == "compare-master" || action == "compare-copy";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->Compare;
 }
 
 bool IsBurnAction(std::string_view action)
 {
-    return action == "burn-slow" || action == "burn-fast";
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && BurnerActionOf(*found).SecondResult;
 }
 
 bool ReadsFileAction(std::string_view action)
 {
-    return IsCompareAction(action) || IsBurnAction(action);
+    const DialogAction* found = FindDialogAction(action);
+    return found != nullptr && found->File == FileUse::Reads;
 }

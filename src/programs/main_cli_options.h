@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CliOptions
 {
@@ -21,7 +22,7 @@ struct CliOptions
     std::optional<std::string> Bitrate;
     std::optional<std::string> Type;   // a type name: 2716, 2816, ..., 27256
     std::optional<std::string> File;   // "-": standard input or output
-    std::optional<std::string> Format; // raw, ihex or srec; none: by the file's extension
+    std::optional<std::string> Format; // an image format's name; none: by the file's extension
     std::optional<bool> Debug;
     bool Simulate = false;
     std::string SimulateFolder; // empty: the default folder
@@ -42,15 +43,13 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments);
 
 const char* CliHelpText();
 
-// The actions in the order the help lists them, and the radio button each one checks.
-struct CliAction
-{
-    const char* Name;
-    int RadioId;
-};
-std::span<const CliAction> CliActions();
+// What --type takes: the types' names, then their CMOS names.
+std::vector<std::string> CliTypeNames();
+// The actions' names, in the order the help lists them.
+std::vector<std::string> CliActionNames();
 
-// The kinds of action: a save writes the file, a compare and a burn read it.
+// The kinds of action, by the action's command-line name: a save writes the file, a compare and a
+// burn read it.
 bool IsSaveAction(std::string_view action);
 bool IsCompareAction(std::string_view action);
 bool IsBurnAction(std::string_view action);

@@ -96,10 +96,9 @@ void StartSimulationWhenReady(SimulatedBurner& simulation, const std::string& fo
                 StartSimulationWhenReady(simulation, folder);
                 return;
             }
-            CString type;
-            dialog->m_ComboEpromType.GetWindowText(type);
+            const EpromType* type = dialog->GetSelectedEpromType();
             std::string error;
-            if (!simulation.Start(folder, type == ERASABLE_EPROM_TYPE, error))
+            if (!simulation.Start(folder, type != nullptr && type->Erasable, error))
             {
                 std::fprintf(stderr, "eprom-burner: the simulated burner cannot start: %s\n", error.c_str());
                 return;

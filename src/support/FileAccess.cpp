@@ -7,11 +7,20 @@
 
 HANDLE c_System::OpenFile(CString path, bool read)
 {
-    const DWORD access = read ? GENERIC_READ : GENERIC_WRITE;
-    const DWORD disposition = read ? OPEN_EXISTING : CREATE_ALWAYS;
-    const char* mode = read ? "Read" : "Write";
     if (!read)
         ::DeleteFileA(path);
+    return OpenTracedFile(path, read, read ? OPEN_EXISTING : CREATE_ALWAYS);
+}
+
+HANDLE c_System::CreateNewFile(CString path)
+{
+    return OpenTracedFile(path, false, CREATE_NEW);
+}
+
+HANDLE c_System::OpenTracedFile(const CString& path, bool read, DWORD disposition)
+{
+    const DWORD access = read ? GENERIC_READ : GENERIC_WRITE;
+    const char* mode = read ? "Read" : "Write";
     HANDLE handle =
         ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = ::GetLastError();
@@ -22,6 +31,8 @@ HANDLE c_System::OpenFile(CString path, bool read)
         FormatInto(m_MessageBuffer, sizeof m_MessageBuffer, "Die Datei \"%s\" konnte nicht geöffnet werden",
                    static_cast<const char*>(path));
         TraceApiError(m_MessageBuffer, "OpenFile", m_TraceClass, error);
+        // The caller may want to know why, after the trace has made its own calls.
+        ::SetLastError(error);
         return nullptr;
     }
     FormatInto(m_MessageBuffer, sizeof m_MessageBuffer, "File \"%s\", %s, Handle %d",

@@ -1,5 +1,5 @@
 // Moving a file to the recycle bin, so that it can still be restored from there.
-#include "support/UnfinishedFile.h"
+#include "support/FileReplacement.h"
 #include "system/c_System.h"
 
 #include <cstring>

@@ -6,14 +6,19 @@
 #include "system/c_System.h"
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 
 namespace
 {
-constexpr DWORD LINK_PATH_SIZE = 4096;
 // The widest process id, so that a name's shortening never depends on the id it carries.
 constexpr int PROCESS_ID_WIDTH = 10;
+// 64 random bits.
+constexpr int RANDOM_PART_LENGTH = 16;
 // "~" and 16 hexadecimal digits.
 constexpr int HASH_PART_LENGTH = 17;
+// The dots in front of the name, the id and the random part.
+constexpr int DOTS = 3;
 
 std::uint64_t NameHash(const CString& name)
 {
@@ -25,6 +30,15 @@ std::uint64_t NameHash(const CString& name)
         hash *= 0x100000001b3ULL;
     }
     return hash;
+}
+
+CString RandomPart()
+{
+    std::random_device source;
+    const std::uint64_t value = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    CString text;
+    text.Format("%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 // An exclusive lock on the whole file, taken at once or not at all. Windows takes the range's start
@@ -41,8 +55,8 @@ BOOL LockWholeFile(HANDLE file)
 CString TargetNamePart(const CString& target, const char* suffix)
 {
     const CString name = GetFileNamePart(target);
-    const int limit = static_cast<int>(GetMaximumNameLengthA(GetFolderPart(target))) - 2 - PROCESS_ID_WIDTH -
-                      static_cast<int>(CString(suffix).GetLength());
+    const int limit = static_cast<int>(GetMaximumNameLengthA(GetFolderPart(target))) - DOTS -
+                      PROCESS_ID_WIDTH - RANDOM_PART_LENGTH - static_cast<int>(CString(suffix).GetLength());
     if (name.GetLength() <= limit - HASH_PART_LENGTH)
         return name;
     CString hash;
@@ -50,29 +64,36 @@ CString TargetNamePart(const CString& target, const char* suffix)
     return name.Left(limit - HASH_PART_LENGTH) + hash;
 }
 
-bool IsProcessId(const CString& text)
+bool IsMadeOf(const CString& text, const char* characters, int longest)
 {
-    if (text.IsEmpty() || text.GetLength() > PROCESS_ID_WIDTH)
+    if (text.IsEmpty() || text.GetLength() > longest)
         return false;
     for (int i = 0; i < text.GetLength(); ++i)
     {
-        if (text[i] < '0' || text[i] > '9')
+        if (std::strchr(characters, text[i]) == nullptr)
             return false;
     }
     return true;
 }
 
-// True for a name "." + namePart + "." + another process's id + suffix.
+// True for a name "." + namePart + "." + another process's id + "." + a random part + suffix, or
+// without the random part (as names were before they had one).
 bool IsOthersUnfinishedName(const CString& name, const CString& namePart, const CString& suffix)
 {
     const CString front = "." + namePart + ".";
     if (name.GetLength() <= front.GetLength() + suffix.GetLength() || name.Left(front.GetLength()) != front ||
         name.Right(suffix.GetLength()) != suffix)
         return false;
-    const CString id = name.Mid(front.GetLength(), name.GetLength() - front.GetLength() - suffix.GetLength());
+    const CString middle =
+        name.Mid(front.GetLength(), name.GetLength() - front.GetLength() - suffix.GetLength());
+    const int dot = middle.Find('.');
+    const CString id = dot < 0 ? middle : middle.Left(dot);
+    const bool randomPartFits =
+        dot < 0 || (middle.GetLength() - dot - 1 == RANDOM_PART_LENGTH &&
+                    IsMadeOf(middle.Mid(dot + 1), "0123456789abcdef", RANDOM_PART_LENGTH));
     CString own;
     own.Format("%u", static_cast<unsigned>(GetCurrentProcessId()));
-    return IsProcessId(id) && id != own;
+    return IsMadeOf(id, "0123456789", PROCESS_ID_WIDTH) && randomPartFits && id != own;
 }
 
 // A writer holds its lock until it renames or removes the file; a lock that can be taken has no
@@ -90,19 +111,11 @@ void RemoveIfAbandoned(const CString& path)
 }
 } // namespace
 
-CString GetReplacedFile(const CString& path)
-{
-    char target[LINK_PATH_SIZE] = "";
-    if (GetLinkTargetPathA(path, target, sizeof target) == 0)
-        return "";
-    return target;
-}
-
 CString GetUnfinishedFilePath(const CString& target, const char* suffix)
 {
     CString name;
-    name.Format(".%s.%u%s", static_cast<const char*>(TargetNamePart(target, suffix)),
-                static_cast<unsigned>(GetCurrentProcessId()), suffix);
+    name.Format(".%s.%u.%s%s", static_cast<const char*>(TargetNamePart(target, suffix)),
+                static_cast<unsigned>(GetCurrentProcessId()), static_cast<const char*>(RandomPart()), suffix);
     return GetFolderPart(target) + name;
 }
 
@@ -116,6 +129,7 @@ void RemoveAbandonedFiles(const CString& target, const char* suffix)
         return;
     do
     {
+        // A link is nobody's unfinished file, and is not followed.
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 &&
             IsOthersUnfinishedName(found.cFileName, namePart, suffix))
             RemoveIfAbandoned(folder + found.cFileName);
@@ -123,16 +137,21 @@ void RemoveAbandonedFiles(const CString& target, const char* suffix)
     FindClose(search);
 }
 
-HANDLE CreateUnfinishedFile(const CString& path)
+HANDLE CreateUnfinishedFile(const CString& target, const char* suffix, CString& path)
 {
-    // Between the file's creation and its lock another writer may take it for abandoned and
-    // remove it; the file is made again until the name still leads to the locked file.
+    // A name that something had, and a file that another writer took for abandoned and removed
+    // between its creation and its lock, are given up for a new name.
     constexpr int ATTEMPTS = 3;
     for (int attempt = 1;; ++attempt)
     {
-        HANDLE file = g_System.OpenFile(path, false);
+        path = GetUnfinishedFilePath(target, suffix);
+        HANDLE file = g_System.CreateNewFile(path);
         if (file == nullptr)
-            return nullptr;
+        {
+            if (GetLastError() != ERROR_FILE_EXISTS || attempt == ATTEMPTS)
+                return nullptr;
+            continue;
+        }
         if (!LockWholeFile(file))
         {
             // Where the file system keeps no locks, no other writer can take one either and

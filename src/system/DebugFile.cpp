@@ -88,6 +88,23 @@ CString c_System::ComposeDebugHead(const CString& versionText) const
     return head;
 }
 
+// The old file goes first, and the new one is made only where nothing has the name: a link that
+// another user puts there in between is never followed, and goes in the next attempt.
+bool c_System::CreateDebugFile(const CString& path)
+{
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt)
+    {
+        DeleteFileA(path);
+        if (m_DebugFile.Open(path, CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite |
+                                       CFile::shareDenyNone))
+            return true;
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 bool c_System::OpenDebugFile(CString path, CString versionText)
 {
     CString message;
@@ -95,8 +112,7 @@ bool c_System::OpenDebugFile(CString path, CString versionText)
         std::lock_guard lock(m_TraceMutex);
         CloseDebugFile();
         m_DebugFilePath = path;
-        DeleteFileA(path);
-        if (m_DebugFile.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone))
+        if (CreateDebugFile(path))
         {
             const CString head = ComposeDebugHead(versionText);
             m_DebugFile.Write(static_cast<const char*>(head), static_cast<UINT>(head.GetLength()));

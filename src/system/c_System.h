@@ -65,6 +65,10 @@ public:
 
     // File access.
     HANDLE OpenFile(CString path, bool read);
+    // As OpenFile for writing, and traced as it is, but only where nothing has the name yet: a
+    // link there (even to nothing) is never followed, nothing is removed, and the open fails with
+    // ERROR_FILE_EXISTS instead. So nothing that another user puts in the folder can redirect it.
+    HANDLE CreateNewFile(CString path);
     void CloseFile(HANDLE* handle);
     void ReadFile(HANDLE handle, void* buffer, DWORD* count);
     bool WriteFile(HANDLE handle, const void* buffer, DWORD* count);
@@ -98,6 +102,8 @@ private:
     // Trace with a text that is either plain (escaped for the page) or the page's own markup.
     bool WriteTraceEntry(const char* text, const char* functionName, int type, int traceClass, bool isMarkup);
     CString ComposeDebugHead(const CString& versionText) const;
+    bool CreateDebugFile(const CString& path);
+    HANDLE OpenTracedFile(const CString& path, bool read, DWORD disposition);
     void RunScheduler();
     void StartScheduler();
     void StopScheduler();

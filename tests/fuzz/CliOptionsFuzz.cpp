@@ -3,7 +3,9 @@
 // line, must parse to the same options.
 //
 // Input: the arguments, separated by NULs (as they stand in argv).
+#include "app/DialogActions.h"
 #include "burner/protocol/EpromTypes.h"
+#include "images/ImageFormats.h"
 #include "programs/main_cli_options.h"
 
 #include "FuzzInput.h"
@@ -18,15 +20,12 @@ namespace
 {
 bool IsAction(const std::string& name)
 {
-    const auto actions = CliActions();
-    return std::any_of(actions.begin(), actions.end(),
-                       [&](const CliAction& action) { return name == action.Name; });
+    return FindDialogAction(name) != nullptr;
 }
 
 bool IsType(const std::string& name)
 {
-    return std::any_of(g_EpromTypes.begin(), g_EpromTypes.end(),
-                       [&](const EpromType& type) { return name == type.Name; });
+    return FindEpromType(name) != nullptr;
 }
 
 // A rate as the port takes it: digits only.
@@ -38,7 +37,7 @@ bool IsBitrate(const std::string& value)
 
 bool IsFormat(const std::string& name)
 {
-    return name == "raw" || name == "ihex" || name == "srec";
+    return ImageFormatNamed(name) != nullptr;
 }
 
 void CheckRun(const CliOptions& options)

@@ -1,7 +1,7 @@
-// Feeds arbitrary text to a record file reader (RECORD_FORMAT, one target per format) and checks
-// what it promises: a file it takes gives an image of the chip's size that the writer's file reads
-// back as the same image.
-#include "programs/ImageFormats.h"
+// Feeds arbitrary text to a record file reader (the format named RECORD_FORMAT, one target per
+// format) and checks what it promises: a file it takes gives an image of the chip's size that the
+// writer's file reads back as the same image.
+#include "images/ImageFormats.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    constexpr ImageFormat format = ImageFormat::RECORD_FORMAT;
+    static const ImageFormat& format = *ImageFormatNamed(RECORD_FORMAT);
     if (size == 0)
         return 0;
     // The first byte chooses the chip: 2 KB to 32 KB, or 128 KB for the address records.

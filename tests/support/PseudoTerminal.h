@@ -2,7 +2,7 @@
 // A pseudo-terminal pair for the life of a test: the test holds the master side and plays the
 // peer on the line; the code under test opens the slave side as its serial device.
 
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <string>
 #include <termios.h>

@@ -4,16 +4,11 @@
 #include "burner/protocol/EpromTypes.h"
 #include "burner/protocol/ResultCodes.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace
 {
 constexpr std::uint8_t GARBAGE[] = {0xA5, 0x5A};
-
-bool IsEeprom(const EpromType& chip)
-{
-    return std::strcmp(chip.Name, ERASABLE_EPROM_TYPE) == 0;
-}
 
 unsigned Word(const std::vector<std::uint8_t>& frame, unsigned high)
 {
@@ -142,12 +137,13 @@ unsigned char Burner::Check(const std::vector<std::uint8_t>& frame) const
 Reply Burner::Execute(const std::vector<std::uint8_t>& frame)
 {
     const EpromType& chip = ChipFor(frame[FRAME_TYPE_CODE]);
-    switch (frame[FRAME_ACTION])
+    const BurnerAction& action = g_BurnerActions[frame[FRAME_ACTION]];
+    switch (action.Code)
     {
     case ACTION_READ_COPY:
     case ACTION_READ_MASTER:
     {
-        const ChipSocket& socket = frame[FRAME_ACTION] == ACTION_READ_MASTER ? m_Master : m_Copy;
+        const ChipSocket& socket = std::string_view(action.Socket) == m_Master.Name() ? m_Master : m_Copy;
         Reply reply = ResultOnly(RESULT_OK);
         const std::vector<std::uint8_t> data =
             socket.Read(Offset(frame), Word(frame, FRAME_BLOCK_LENGTH_HIGH));
@@ -167,7 +163,7 @@ Reply Burner::Execute(const std::vector<std::uint8_t>& frame)
 Reply Burner::Burn(const std::vector<std::uint8_t>& frame, const EpromType& chip)
 {
     const std::span<const std::uint8_t> data(frame.data() + FRAME_DATA, BLOCK_SIZE);
-    const bool complete = m_Copy.Program(Offset(frame), data, IsEeprom(chip));
+    const bool complete = m_Copy.Program(Offset(frame), data, chip.Erasable);
     const auto byteTime = frame[FRAME_ACTION] == ACTION_BURN_FAST ? m_FastByteTime : m_SlowByteTime;
     Reply reply = ResultOnly(RESULT_BURNING);
     reply.Steps.push_back({byteTime * BLOCK_SIZE, {complete ? RESULT_OK : RESULT_BURN_FAILED}});
@@ -179,7 +175,7 @@ Reply Burner::Burn(const std::vector<std::uint8_t>& frame, const EpromType& chip
 
 Reply Burner::Erase(const EpromType& chip)
 {
-    if (!IsEeprom(chip))
+    if (!chip.Erasable)
     {
         return ResultOnly(RESULT_INVALID_COMMAND);
     }
@@ -240,7 +236,7 @@ const EpromType& Burner::ChipFor(unsigned char typeCode) const
         {
             continue;
         }
-        if (m_Type0IsEeprom && IsEeprom(type))
+        if (m_Type0IsEeprom && type.Erasable)
         {
             return type;
         }

@@ -4,7 +4,7 @@
 #include "SerialLine.h"
 #include "SimConfig.h"
 
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <string>
 #include <thread>

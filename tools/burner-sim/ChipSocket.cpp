@@ -1,6 +1,6 @@
 #include "ChipSocket.h"
 
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>

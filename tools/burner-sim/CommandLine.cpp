@@ -3,6 +3,7 @@
 #include "LineTermios.h"
 
 #include "burner/protocol/BurnerFrame.h"
+#include "burner/protocol/EpromTypes.h"
 
 #include <algorithm>
 #include <array>
@@ -182,11 +183,12 @@ std::string BitRate(BurnerSimConfig& config, std::string_view text)
 
 std::string Type0(BurnerSimConfig& config, std::string_view text)
 {
-    if (text != "2716" && text != "2816")
+    const EpromType* type = FindEpromType(text);
+    if (type == nullptr || type->TypeCode != 0)
     {
         return "type code 0 is a 2716 or a 2816";
     }
-    config.Type0IsEeprom = text == "2816";
+    config.Type0IsEeprom = type->Erasable;
     return {};
 }
 

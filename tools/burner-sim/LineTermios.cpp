@@ -1,6 +1,6 @@
 #include "LineTermios.h"
 
-#include "platform/posix/serial/TermiosSettings.h"
+#include "platform/termios/StandardSpeed.h"
 
 #include <array>
 #include <cerrno>

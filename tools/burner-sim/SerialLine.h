@@ -3,7 +3,7 @@
 #include "SimConfig.h"
 #include "Wait.h"
 
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <chrono>
 #include <cstdint>

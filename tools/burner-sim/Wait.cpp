@@ -1,6 +1,6 @@
 #include "Wait.h"
 
-#include "platform/posix/Timespec.h"
+#include "platform/termios/Timespec.h"
 
 #include <cerrno>
 #include <poll.h>

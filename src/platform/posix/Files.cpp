@@ -6,11 +6,11 @@
 #include "platform/Serial.h"
 #include "platform/posix/ErrnoErrors.h"
 #include "platform/posix/KernelObject.h"
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/DiskFile.h"
 #include "platform/posix/files/RenameNoReplace.h"
 #include "platform/posix/files/ShareTable.h"
 #include "platform/posix/serial/SerialDevice.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -65,7 +65,8 @@ int OpenFlagsFor(DWORD access, DWORD disposition)
     switch (disposition)
     {
     case CREATE_NEW:
-        return flags | O_CREAT | O_EXCL;
+        // A name that a link has is taken, wherever the link leads: the file is made there or nowhere.
+        return flags | O_CREAT | O_EXCL | O_NOFOLLOW;
     case CREATE_ALWAYS:
     case OPEN_ALWAYS:
         return flags | O_CREAT;
@@ -418,6 +419,23 @@ BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION informa
     if (!StatusOf(path, &status))
         return FALSE;
     FillInformation(status, *information);
+    return TRUE;
+}
+
+BOOL HasWriteAccessA(LPCSTR path)
+{
+    struct stat status
+    {
+    };
+    if (!StatusOf(path, &status))
+        return FALSE;
+    // The effective ids decide, as they decide an open; a folder's entries need its search right too.
+    const int wanted = S_ISDIR(status.st_mode) ? W_OK | X_OK : W_OK;
+    if (faccessat(AT_FDCWD, path, wanted, AT_EACCESS) != 0)
+    {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 // The layer's waitable building block.
 
 #include "platform/posix/KernelObject.h"
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 // An object that becomes signalled for good when Signal() is called (the layer's own building block:
 // events and thread ends use it).

@@ -1,6 +1,6 @@
 #include "platform/TerminationSignals.h"
 
-#include "platform/posix/UniqueDescriptor.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <atomic>
 #include <csignal>

@@ -57,6 +57,23 @@ BOOL GetFileInformationByNameA(LPCSTR path, LPBY_HANDLE_FILE_INFORMATION informa
     return result;
 }
 
+BOOL HasWriteAccessA(LPCSTR path)
+{
+    const DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    // Opened for the right alone, and at once closed: the access check is the open's; a folder is
+    // asked for the right to make files in it.
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const HANDLE file = CreateFileA(path, folder ? FILE_ADD_FILE : GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FALSE;
+    CloseHandle(file);
+    return TRUE;
+}
+
 DWORD GetMaximumNameLengthA(LPCSTR folder)
 {
     constexpr DWORD COMMON_LIMIT = 255;
@@ -102,4 +119,32 @@ DWORD GetLinkTargetPathA(LPCSTR path, LPSTR finalPath, DWORD size)
     std::memcpy(finalPath, target.c_str(), target.size() + 1);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(target.size());
+}
+
+// Windows shows no handle numbers of its own in the trace: a plain file is a handle like any other.
+PLAIN_FILE OpenPlainFileA(LPCSTR path, DWORD access, DWORD disposition)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const HANDLE file =
+        CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? INVALID_PLAIN_FILE : reinterpret_cast<PLAIN_FILE>(file);
+}
+
+BOOL WritePlainFile(PLAIN_FILE file, LPCVOID buffer, DWORD count)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (count > 0)
+    {
+        DWORD written = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes, count, &written, nullptr) || written == 0)
+            return FALSE;
+        bytes += written;
+        count -= written;
+    }
+    return TRUE;
+}
+
+void ClosePlainFile(PLAIN_FILE file)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(file));
 }

@@ -3,8 +3,8 @@
 
 #include "platform/Handles.h"
 #include "platform/posix/KernelObject.h"
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/ShareTable.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 class DiskFile : public KernelObject
 {

@@ -2,12 +2,12 @@
 
 #include "platform/Errors.h"
 #include "platform/posix/ErrnoErrors.h"
-#include "platform/posix/Timespec.h"
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/BitRate.h"
 #include "platform/posix/serial/DeviceNames.h"
 #include "platform/posix/serial/OverlappedCompletion.h"
 #include "platform/posix/serial/TermiosSettings.h"
+#include "platform/termios/Timespec.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>

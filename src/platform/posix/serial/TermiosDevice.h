@@ -7,10 +7,10 @@
 // close wakes it with a signal. All state is guarded by one mutex; the descriptor is only used
 // non-blocking while holding it, except by the TIOCMIWAIT thread.
 
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/serial/LineState.h"
 #include "platform/posix/serial/SerialPortObject.h"
 #include "platform/posix/serial/TransferTimeouts.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <atomic>
 #include <condition_variable>

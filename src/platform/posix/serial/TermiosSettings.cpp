@@ -2,21 +2,6 @@
 
 namespace
 {
-struct SpeedRow
-{
-    DWORD rate;
-    speed_t code;
-};
-
-constexpr SpeedRow speeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
-    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
-    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-};
-
 tcflag_t ByteSizeFlag(BYTE byteSize)
 {
     switch (byteSize)
@@ -84,16 +69,6 @@ DWORD CheckState(const DCB& state)
     const bool valid = state.BaudRate != 0 && state.ByteSize >= 5 && state.ByteSize <= 8 &&
                        state.Parity <= SPACEPARITY && state.StopBits <= TWOSTOPBITS;
     return valid ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-}
-
-speed_t StandardSpeed(DWORD bitRate)
-{
-    for (const auto& row : speeds)
-    {
-        if (row.rate == bitRate)
-            return row.code;
-    }
-    return B0;
 }
 
 termios RawTermios(const termios& current)

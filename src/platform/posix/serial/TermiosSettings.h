@@ -5,6 +5,7 @@
 // counterpart and are kept in the DCB only. 1.5 stop bits are sent as 2.
 
 #include "platform/Serial.h"
+#include "platform/termios/StandardSpeed.h"
 
 #include <termios.h>
 
@@ -20,6 +21,3 @@ termios TermiosForState(const DCB& state, const termios& current);
 termios RawTermios(const termios& current);
 // A DCB that describes current (bit rate as given, the fields termios lacks at Windows defaults).
 DCB StateFromTermios(const termios& current, DWORD bitRate);
-
-// The Bxxx constant for a bit rate, or B0 when there is none.
-speed_t StandardSpeed(DWORD bitRate);

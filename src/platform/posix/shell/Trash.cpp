@@ -1,8 +1,8 @@
 #include "platform/posix/shell/Trash.h"
 
-#include "platform/posix/UniqueDescriptor.h"
 #include "platform/posix/files/RenameNoReplace.h"
 #include "platform/posix/shell/XdgFolders.h"
+#include "platform/termios/UniqueDescriptor.h"
 
 #include <cerrno>
 #include <climits>

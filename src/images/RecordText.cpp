@@ -1,4 +1,4 @@
-#include "programs/RecordText.h"
+#include "images/RecordText.h"
 
 #include <cstdio>
 

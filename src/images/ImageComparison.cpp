@@ -1,4 +1,4 @@
-#include "programs/ImageComparison.h"
+#include "images/ImageComparison.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "programs/IntelHex.h"
+#include "images/IntelHex.h"
 
-#include "programs/RecordText.h"
+#include "images/RecordText.h"
 
 #include <numeric>
 

@@ -1,6 +1,6 @@
-#include "programs/SRecord.h"
+#include "images/SRecord.h"
 
-#include "programs/RecordText.h"
+#include "images/RecordText.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "programs/Checksums.h"
+#include "images/Checksums.h"
 
 #include <array>
 #include <cstdio>
