@@ -2,8 +2,8 @@
 // The escape sequence that erases the one-line progress (ESC [K): a terminal takes it as it is; a
 // Windows console only while its virtual terminal processing is on. On Windows this turns that on
 // for the stream's console while the object lives and gives the console its old mode back at the
-// end; an old console that refuses it shows the escape as text, so the progress is erased with
-// blanks there.
+// end. A console that refuses the mode, or takes it and still shows the escape as text, has the
+// progress erased with blanks.
 
 #include "platform/Win32Types.h"
 

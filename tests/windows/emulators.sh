@@ -32,5 +32,5 @@ stop_sims() {
 
 # How many emulators of this run still run.
 sims_left() {
-  grep -lzx "EPROM_WINE_RUN=$work" /proc/[0-9]*/environ 2>/dev/null | wc -l
+  { grep -lzx "EPROM_WINE_RUN=$work" /proc/[0-9]*/environ 2>/dev/null || true; } | wc -l
 }
