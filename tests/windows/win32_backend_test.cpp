@@ -223,3 +223,28 @@ TEST_F(Win32BackendTest, ArrowKeysMoveInsideTheActionRadiosAndSkipDisabledOnes)
         EXPECT_EQ(m_Backend.GetCheck(Control(c.expected)), BST_CHECKED) << c.name;
     }
 }
+
+// Each label's text on one line within its control, in the dialog's font as Wine or Windows gives
+// it ("MS Sans Serif" 8 pt): a wider stand-in font wraps "&Eprom Type" and cuts the file label.
+TEST_F(Win32BackendTest, EveryLabelsTextFitsOnOneLine)
+{
+    HWND window = GetWindow(m_Events.dialog, GW_CHILD);
+    for (const ControlTemplate& control : m_Layout->controls)
+    {
+        ASSERT_NE(window, nullptr) << control.text;
+        const HWND next = GetWindow(window, GW_HWNDNEXT);
+        if (control.kind != ControlKind::Static)
+        {
+            window = next;
+            continue;
+        }
+        const HDC dc = GetDC(window);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+        RECT text = {0, 0, 0, 0};
+        DrawTextA(dc, control.text, -1, &text, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(dc, old);
+        ReleaseDC(window, dc);
+        EXPECT_LE(text.right, m_Backend.GetClientRect(window).right) << control.text;
+        window = next;
+    }
+}
