@@ -40,7 +40,8 @@ if(TARGET eprom-burner)
         ${PROJECT_BINARY_DIR}/packages
       COMMENT "Building the Debian package eprom-burner"
       USES_TERMINAL VERBATIM)
-    add_dependencies(deb eprom-burner eprom-burner-cli burner-sim)
+    # The package installs what `all` builds, the bash completion written at build time too.
+    add_dependencies(deb eprom-burner eprom-burner-cli burner-sim eprom_cli_completion)
   endif()
 endif()
 

@@ -22,6 +22,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -350,6 +351,29 @@ TEST_F(BurnerSimTest, AMissingImageIsABlankChipAndAnUnreadableOneIsRefused)
     std::string error;
     EXPECT_FALSE(sim.Start(error));
     EXPECT_NE(error.find(m_Folder.Path()), std::string::npos) << error;
+
+    // A FIFO would hold the burner in its open until a writer comes: it is refused at once.
+    ASSERT_EQ(::mkfifo(m_Folder.File("fifo").c_str(), 0600), 0);
+    config.MasterImage = m_Folder.File("fifo");
+    BurnerSim fifoSim(config);
+    EXPECT_FALSE(fifoSim.Start(error));
+    EXPECT_EQ(error, m_Folder.File("fifo") + " is not a regular file, not an EPROM image");
+}
+
+// What the image file cannot keep is not burned: the block fails and the chip stays as the file has
+// it, so that a later run does not find it blank after a burn that succeeded.
+TEST_F(BurnerSimTest, AChipThatCannotBeStoredIsNotChanged)
+{
+    BurnerSimConfig config;
+    config.CopyImage = m_Folder.File("missing/copy.bin");
+    config.Type0IsEeprom = true;
+    Start(config);
+    EXPECT_EQ(host().Exchange(BurnFrame(TYPE_2716, 1, Bytes(512, 0x00)), 2),
+              Bytes({RESULT_BURNING, RESULT_BURN_FAILED}));
+    EXPECT_EQ(host().Exchange(ReadFrame(ACTION_READ_COPY, TYPE_2716, 1), 513),
+              Answer(RESULT_OK, Bytes(512, 0xFF)));
+    EXPECT_EQ(host().Exchange(ShortFrame(ACTION_ERASE, TYPE_2716), 1), Answer(RESULT_BURN_FAILED));
+    EXPECT_FALSE(m_Folder.Exists("missing"));
 }
 
 TEST_F(BurnerSimTest, SilentFromBlockAnswersTheBlocksBefore)
@@ -698,6 +722,15 @@ TEST(BurnerSimProgram, HelpDocumentsEveryOption)
           "--silent ",     "--silent-from=", "--cut=",  "--result=", "--delay=",        "--hangup=",
           "--garbage=",    "--verbose",      "--help",  "--version", "--alter="})
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+}
+
+TEST(BurnerSimProgram, AChipImageThatIsNoRegularFileEndsItAtOnce)
+{
+    const TempDir folder("burner-sim-test");
+    ASSERT_EQ(::mkfifo(folder.File("master.bin").c_str(), 0600), 0);
+    Program program({"--master=" + folder.File("master.bin")});
+    EXPECT_EQ(program.ReadAll(), "");
+    EXPECT_EQ(program.Stop(false), 1);
 }
 
 TEST(BurnerSimProgram, AWrongOptionEndsWithStatus2)

@@ -1,5 +1,6 @@
 // eprom-burner-cli as a process: its command line, its output and its exit status, against the
 // burner emulator built into it and against one on a pseudo-terminal of this process.
+#include "support/FileSizeLimit.h"
 #include "support/PseudoTerminal.h"
 #include "support/RandomImage.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -210,6 +213,35 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Starts the program with standard output into a pipe, whose reading end output receives, and
+    // standard error into stderr.txt.
+    pid_t SpawnReading(const std::vector<std::string>& arguments, int& output) const
+    {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return -1;
+        const std::string errPath = m_Folder.File("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t child = Spawn(arguments, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        output = out[0];
+        return child;
+    }
+
+    // The staging folders in the run's temporary folder.
+    std::vector<std::string> StagingFolders() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Folder.File("tmp")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::string SimFolder() const { return m_Folder.File("sim"); }
     std::string Simulate() const { return "--simulate=" + SimFolder(); }
 
@@ -222,8 +254,9 @@ TEST_F(CliTest, HelpAndVersion)
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: eprom-burner-cli [OPTION]... ACTION\n", 0), 0u);
-    for (const char* option : {"--simulate[=DIR]", "--format FORMAT", "--pad", "--verify", "--diff[=N]",
-                               "--checksum", "--quiet", "--list-ports"})
+    for (const char* option :
+         {"--simulate[=DIR]", "--format FORMAT", "--pad", "--offset ADDRESS", "--fill XX", "--byte-lane LANE",
+          "--verify", "--diff[=N]", "--checksum", "--quiet", "--list-ports"})
         EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
@@ -282,6 +315,14 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError)
         {"blankcheck", "--port"},
         {"--debug=yes", "blankcheck"},
         {"--port", "ttyS0", "--simulate", "blankcheck"},
+        {"--offset", "0x", "burn-fast"},
+        {"--offset", "0x100000000", "burn-fast"},
+        {"--offset", "-1", "burn-fast"},
+        {"--fill", "100", "burn-fast"},
+        {"--fill", "0xG0", "burn-fast"},
+        {"--byte-lane", "both", "burn-fast"},
+        {"--byte-lane", "even", "blankcheck"},
+        {"--offset=0x1000", "erase"},
     };
     for (const std::vector<std::string>& arguments : wrong)
     {
@@ -355,6 +396,41 @@ TEST_F(CliTest, TheSimulatedChipsKeepWhatARunDidAndTheExitStatusTellsTheResult)
     EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
 }
 
+// A burn that the simulated chip's file cannot keep (a disk that is full after two blocks here; a
+// folder that may not be written is the same to the program) fails at the block that finds the disk
+// full, and the chip holds what its file holds.
+TEST_F(CliTest, ASimulatedChipThatCannotBeStoredFailsTheBurn)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/copy.bin", ""));
+    const std::string image = RandomImage(2048, 23);
+    ASSERT_TRUE(m_Folder.Write("image.bin", image));
+    Outcome outcome;
+    {
+        const FileSizeLimit nearlyFull(1024);
+        outcome = Run({"--type", "2716", "--file", m_Folder.File("image.bin"), Simulate(), "burn-fast"});
+    }
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.out).back(), "Error: Eprom could not be burned.");
+    EXPECT_NE(outcome.err.find("burner-sim: cannot write " + m_Folder.File("sim/copy.bin")),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image.substr(0, 1024));
+}
+
+// A chip file that is no regular file (a FIFO would hold the open until a writer comes) is
+// refused before anything starts.
+TEST_F(CliTest, ASimulatedChipFileThatIsNoRegularFileIsRefused)
+{
+    ASSERT_TRUE(m_Folder.MakeFolder("sim"));
+    ASSERT_EQ(mkfifo(m_Folder.File("sim/master.bin").c_str(), 0600), 0);
+    const Outcome outcome = Run({"--type", "2716", Simulate(), "blankcheck"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "eprom-burner-cli: the simulated burner cannot start: " + m_Folder.File("sim/master.bin") +
+                  " is not a regular file, not an EPROM image\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
 TEST_F(CliTest, ARefusalGoesToStandardErrorAsItsMessageBox)
 {
     Outcome outcome =
@@ -405,6 +481,37 @@ TEST_F(CliTest, OptionsAreStoredAsTheWindowStoresThemAndUsedByTheNextRun)
     EXPECT_NE(changed.find("File=" + std::filesystem::current_path().string() + "/image.bin\r\n"),
               std::string::npos)
         << changed;
+}
+
+// Settings that cannot be stored give one line on standard error; the run's result is its own.
+TEST_F(CliTest, SettingsThatCannotBeStoredAreToldOnceOnStandardError)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"ReadOnly", "[Settings]\r\nBitrate=2400\r\n", 0444, "Access is denied."},
+        {"NulByte", std::string("[Settings]\r\nBitrate=2400\r\n\0[Mine]\r\n", 35), 0644,
+         "The data is invalid."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string ini = m_Folder.File("program/EpromBurner.ini");
+        std::filesystem::remove(ini);
+        ASSERT_TRUE(m_Folder.Write("program/EpromBurner.ini", c.content));
+        ASSERT_EQ(chmod(ini.c_str(), c.mode), 0);
+        const Outcome outcome = Run({"--type", "2716", "--bitrate", "9600", Simulate(), "blankcheck"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(Lines(outcome.out).back(), "Command successfully executed.");
+        EXPECT_EQ(outcome.err,
+                  std::string("eprom-burner-cli: The settings could not be stored: ") + c.reason + "\n");
+        EXPECT_TRUE(m_Folder.Read("program/EpromBurner.ini") == c.content);
+    }
 }
 
 TEST_F(CliTest, WithoutAFolderTheSimulatedChipsLiveInTheUserCache)
@@ -477,6 +584,159 @@ TEST_F(CliTest, AnInterruptedSaveKeepsTheOldFileAndFails)
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder.Path()))
         EXPECT_EQ(entry.path().filename().string().find("EpromBurner-save"), std::string::npos)
             << entry.path();
+}
+// A reader that leaves (eprom-burner-cli ... | head -1) ends the burn as Ctrl-C does: the write
+// into the closed pipe is an error, told on standard error, and the rest is not burned.
+TEST_F(CliTest, AStatusReaderThatLeavesEndsTheBurnWithAnError)
+{
+    BurnerSimConfig config;
+    config.CopyImage = m_Folder.File("copy.bin");
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    ASSERT_TRUE(m_Folder.Write("image.bin", RandomImage(32768, 21)));
+
+    int output = -1;
+    const pid_t child = SpawnReading(
+        {"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.bin"), "burn-fast"},
+        output);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ReadUntil(output, "\n"), "Burning data  0%\n");
+    close(output);
+    EXPECT_EQ(Wait(child), 2);
+    EXPECT_EQ(m_Folder.Read("stderr.txt"), "eprom-burner-cli: Error writing standard output: Broken pipe\n");
+    EXPECT_LT(m_Folder.Read("copy.bin").size(), 32768u);
+}
+
+TEST_F(CliTest, ASaveIntoAPipeWhoseReaderLeftFails)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", RandomImage(2048, 22)));
+    int output = -1;
+    const pid_t child = SpawnReading({"--type", "2716", "--file", "-", Simulate(), "save-master"}, output);
+    ASSERT_GT(child, 0);
+    close(output);
+    EXPECT_EQ(Wait(child), 2);
+    const std::vector<std::string> status = Lines(m_Folder.Read("stderr.txt"));
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "Error: Error writing the specified file.");
+    EXPECT_EQ(std::count(status.begin(), status.end(), "Eprom content successfully saved to file."), 0);
+}
+
+// A save that this program writes itself (standard output, a record file) says that it succeeded
+// only once the file is written; one that cannot be written (a full device, a full disk) says that,
+// and nothing else of the save, also when quiet.
+TEST_F(CliTest, ASaveThatCannotBeWrittenNeverSaysItWasSaved)
+{
+    ASSERT_TRUE(m_Folder.Write("sim/master.bin", RandomImage(2048, 25)));
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":00000001FF\n"));
+    const std::string failed = "Error: Error writing the specified file.\n";
+    const auto saveToFullDevice = [this](const std::vector<std::string>& more)
+    {
+        std::vector<std::string> arguments{"--type", "2716", "--file", "-", Simulate(), "save-master"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const std::string errPath = m_Folder.File("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        Outcome outcome;
+        outcome.status = Wait(Spawn(arguments, actions));
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.err = m_Folder.Read("stderr.txt");
+        return outcome;
+    };
+
+    Outcome outcome = saveToFullDevice({});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(Lines(outcome.err).back() + "\n", failed);
+    EXPECT_EQ(outcome.err.find("successfully saved"), std::string::npos) << outcome.err;
+    outcome = saveToFullDevice({"--quiet"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, failed);
+
+    for (const char* quiet : {"--no-debug", "--quiet"})
+    {
+        SCOPED_TRACE(quiet);
+        {
+            const FileSizeLimit nearlyFull(4096);
+            outcome = Run(
+                {"--type", "2716", "--file", m_Folder.File("image.hex"), Simulate(), quiet, "save-master"});
+        }
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, failed);
+        EXPECT_EQ(outcome.out.find("successfully saved"), std::string::npos) << outcome.out;
+        EXPECT_EQ(m_Folder.Read("image.hex"), ":00000001FF\n");
+    }
+}
+
+// A hang-up ends a save that goes through a staged image as Ctrl-C does: the old file stays, and
+// the staging folder goes with the run.
+TEST_F(CliTest, AHangUpEndsAStagedSaveAndTheStagingFolderGoes)
+{
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    ASSERT_TRUE(m_Folder.Write("image.hex", ":00000001FF\n"));
+
+    int output = -1;
+    const pid_t child = SpawnReading(
+        {"--port", sim.PortName(), "--type", "27256", "--file", m_Folder.File("image.hex"), "save-master"},
+        output);
+    ASSERT_GT(child, 0);
+    const std::string printed = ReadUntil(output, "Reading data  0%");
+    EXPECT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    EXPECT_EQ(StagingFolders().size(), 1u);
+    kill(child, SIGHUP);
+    EXPECT_EQ(Wait(child), 2);
+    close(output);
+    EXPECT_NE(m_Folder.Read("stderr.txt").find("interrupted"), std::string::npos);
+    EXPECT_EQ(m_Folder.Read("image.hex"), ":00000001FF\n");
+    EXPECT_TRUE(StagingFolders().empty());
+}
+
+// A run killed where it stands leaves its staging folder; the next run that stages removes it,
+// while the folder of a run that is still going stays.
+TEST_F(CliTest, AKilledRunsStagingFolderIsRemovedByTheNextRunWhileARunningOneKeepsItsOwn)
+{
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim killedSim(slow);
+    BurnerSim runningSim(slow);
+    std::vector<int> outputs;
+    const auto startStagedSave = [&](BurnerSim& sim, pid_t& child)
+    {
+        std::string error;
+        ASSERT_TRUE(sim.Start(error)) << error;
+        int output = -1;
+        child = SpawnReading({"--port", sim.PortName(), "--type", "27256", "--file",
+                              m_Folder.File("image.hex"), "save-master"},
+                             output);
+        outputs.push_back(output);
+        ASSERT_GT(child, 0);
+        const std::string printed = ReadUntil(output, "Reading data  0%");
+        ASSERT_NE(printed.find("Reading data  0%"), std::string::npos) << printed;
+    };
+    pid_t running = 0;
+    pid_t killed = 0;
+    ASSERT_NO_FATAL_FAILURE(startStagedSave(runningSim, running));
+    const std::vector<std::string> kept = StagingFolders();
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(startStagedSave(killedSim, killed));
+    kill(killed, SIGKILL);
+    EXPECT_EQ(Wait(killed), -1);
+    ASSERT_EQ(StagingFolders().size(), 2u);
+
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("saved.hex"), Simulate(), "save-master"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(StagingFolders(), kept);
+    kill(running, SIGKILL);
+    Wait(running);
+    for (const int output : outputs)
+        close(output);
 }
 
 // A record file reaches the dialog as a raw image made in the temporary folder; the settings keep
@@ -984,6 +1244,48 @@ std::vector<std::string> LastLines(const std::string& text, size_t count)
                                     lines.end());
 }
 
+// A verify that is refused never ran: the file went away, or changed its size, while the burn ran.
+// The run fails with the refusal, whatever the burn ended with.
+TEST_F(CliTest, AVerifyThatIsRefusedFailsTheRun)
+{
+    BurnerSimConfig config;
+    config.Faults.Delay = std::chrono::milliseconds(100);
+    BurnerSim sim(config);
+    std::string error;
+    ASSERT_TRUE(sim.Start(error)) << error;
+    const std::string image = RandomImage(2048, 24);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"Removed", [&] { std::filesystem::remove(m_Folder.File("image.bin")); },
+         "Error: The specified file does not exist."},
+        {"Grown", [&] { ASSERT_TRUE(m_Folder.Write("image.bin", image + "x")); },
+         "Error: The specified file must have the same size as the Eprom. (2048 Bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_Folder.Write("image.bin", image));
+        int output = -1;
+        const pid_t child = SpawnReading({"--port", sim.PortName(), "--type", "2716", "--file",
+                                          m_Folder.File("image.bin"), "--verify", "burn-fast"},
+                                         output);
+        ASSERT_GT(child, 0);
+        const std::string printed = ReadUntil(output, "Burning data  0%");
+        ASSERT_NE(printed.find("Burning data  0%"), std::string::npos) << printed;
+        c.change();
+        const std::string rest = ReadUntil(output, "never printed");
+        EXPECT_EQ(Wait(child), 2);
+        close(output);
+        EXPECT_EQ(Lines(printed + rest).back(), "Command successfully executed.");
+        EXPECT_EQ(m_Folder.Read("stderr.txt"), std::string(c.refusal) + "\n");
+    }
+}
+
 TEST_F(CliTest, VerifyReadsBackABurnThatSucceededAndNotOneThatFailed)
 {
     const std::string image = RandomImage(8192, 11);
@@ -1093,9 +1395,10 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "save-copy"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::string srec = m_Folder.Read("saved.s19");
-    EXPECT_EQ(srec.rfind("S1130000FFFF", 0), 0u) << srec.substr(0, 80);
+    // The header holds the file's name ("saved.s19"), the count the 128 data records.
+    EXPECT_EQ(srec.rfind("S00C000073617665642E733139D5\nS1130000FFFF", 0), 0u) << srec.substr(0, 80);
     EXPECT_NE(srec.find("\nS1130010010203"), std::string::npos);
-    EXPECT_EQ(srec.substr(srec.size() - 11), "S9030000FC\n");
+    EXPECT_EQ(srec.substr(srec.size() - 22), "S50300807C\nS9030000FC\n");
     outcome = Run({"--file", m_Folder.File("saved.s19"), Simulate(), "compare-copy"});
     EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
 
@@ -1104,13 +1407,17 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     EXPECT_EQ(m_Folder.Read("saved.txt").rfind(":10000000FFFF", 0), 0u);
 
     // The user's file is checked before the action as the dialog checks the file it saves.
-    for (const std::string& unfit : {m_Folder.File("missing/saved.hex"), m_Folder.File("sim")})
+    // A link that leads nowhere is not followed to make a file, as for a raw image.
+    ASSERT_EQ(symlink("missing.hex", m_Folder.File("dangling.hex").c_str()), 0);
+    for (const std::string& unfit :
+         {m_Folder.File("missing/saved.hex"), m_Folder.File("sim"), m_Folder.File("dangling.hex")})
     {
         outcome = Run({"--file", unfit, "--format", "ihex", Simulate(), "save-copy"});
         EXPECT_EQ(outcome.status, 2) << unfit;
         EXPECT_EQ(outcome.err, "Error: The specified file could not be opened.\n");
         EXPECT_EQ(outcome.out, "");
     }
+    EXPECT_FALSE(m_Folder.Exists("missing.hex"));
 
     ASSERT_TRUE(m_Folder.Write("bad.hex", ":0400100001020304E2\n:0400100001020304E3\n:00000001FF\n"));
     outcome = Run({"--file", m_Folder.File("bad.hex"), Simulate(), "burn-fast"});
@@ -1118,6 +1425,152 @@ TEST_F(CliTest, IntelHexAndSRecordFilesAreBurnedSavedAndRefusedByLine)
     EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("bad.hex") + ": line 2: bad checksum\n");
     EXPECT_EQ(outcome.out, "");
     // The raw images made for the dialog are gone.
+    EXPECT_TRUE(std::filesystem::is_empty(m_Folder.File("tmp")));
+}
+
+// A 2716 that its machine maps at 0x1000: its record file is read and saved at the chip's
+// addresses plus the offset, and the fill byte stands where the file sets nothing.
+TEST_F(CliTest, ARecordFileOfAChipMappedAboveZeroTakesItsOffsetAndFill)
+{
+    ASSERT_TRUE(m_Folder.Write("monitor.hex", ":0410000001020304E2\n:00000001FF\n"));
+    const std::string file = m_Folder.File("monitor.hex");
+    Outcome outcome = Run({"--type", "2716", "--file", file, Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "eprom-burner-cli: " + file + ": line 1: data at 0x1000 lies beyond the chip's 2048 bytes\n");
+
+    outcome = Run(
+        {"--type", "2716", "--file", file, "--offset", "0x1000", "--fill", "00", Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string expected(2048, '\0');
+    expected.replace(0, 4, "\x01\x02\x03\x04");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == expected);
+    outcome = Run({"--file", file, "--offset", "4096", "--fill", "0x00", Simulate(), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << outcome.err;
+    // Without the fill byte the gaps are FF, which the chip does not hold.
+    outcome = Run({"--file", file, "--offset", "0x1000", Simulate(), "compare-copy"});
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file differ in 2044 Bytes !");
+
+    outcome = Run({"--file", m_Folder.File("saved.hex"), "--offset", "0x1000", Simulate(), "save-copy"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string saved = m_Folder.Read("saved.hex");
+    EXPECT_EQ(saved.rfind(":1010000001020304000000000000000000000000D6\n:10101000", 0), 0u)
+        << saved.substr(0, 90);
+    EXPECT_EQ(saved.substr(saved.size() - 56), ":1017F00000000000000000000000000000000000E9\n:00000001FF\n");
+
+    ASSERT_TRUE(m_Folder.Write("below.hex", ":0410000001020304E2\n:010FFF00AA47\n:00000001FF\n"));
+    outcome = Run({"--file", m_Folder.File("below.hex"), "--offset", "0x1000", Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("below.hex") +
+                               ": line 2: data at 0x0FFF lies below the offset 0x1000\n");
+
+    // A raw image has no addresses that an offset could move.
+    ASSERT_TRUE(m_Folder.Write("image.bin", expected));
+    outcome = Run({"--file", m_Folder.File("image.bin"), "--offset", "0x1000", Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("image.bin") +
+                               ": a raw image has no addresses to offset\n");
+    EXPECT_EQ(outcome.out, "");
+}
+
+// The even bytes of a 16-bit image in one 2716, the odd ones in the other: each chip is burned,
+// compared and saved from and into the one file.
+TEST_F(CliTest, EachChipOfAPairIsBurnedAndComparedFromItsLaneOfOneImage)
+{
+    const std::string image = RandomImage(4096, 31);
+    std::string even;
+    std::string odd;
+    for (size_t index = 0; index < image.size(); index += 2)
+    {
+        even.push_back(image[index]);
+        odd.push_back(image[index + 1]);
+    }
+    ASSERT_TRUE(m_Folder.Write("rom16.bin", image));
+    const std::string file = m_Folder.File("rom16.bin");
+    Outcome outcome =
+        Run({"--type", "2716", "--file", file, "--byte-lane", "even", Simulate(), "--verify", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == even);
+
+    // The other lane differs; the differing bytes are listed at the chip's addresses.
+    outcome = Run({"--file", file, "--byte-lane", "odd", Simulate(), "--diff=1", "compare-copy"});
+    EXPECT_EQ(outcome.status, 1);
+    const std::vector<std::string> last = LastLines(outcome.out, 2);
+    EXPECT_EQ(last[0].rfind("000: file " + Hex(static_cast<unsigned char>(odd[0])) + ", chip " +
+                                Hex(static_cast<unsigned char>(even[0])),
+                            0),
+              0u)
+        << last[0];
+
+    ASSERT_TRUE(m_Folder.Write("sim/copy.bin", std::string(2048, '\xFF')));
+    outcome = Run({"--file", file, "--byte-lane", "odd", Simulate(), "--checksum", "burn-fast"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == odd);
+
+    // A file that is not twice the chip is refused before the action, unless --pad fills it up.
+    ASSERT_TRUE(m_Folder.Write("short.bin", image.substr(0, 4000)));
+    outcome = Run({"--file", m_Folder.File("short.bin"), "--byte-lane", "odd", Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("short.bin") +
+                               ": 4000 bytes, where the 16-bit image of a byte lane holds twice the chip's "
+                               "2048 (4096 bytes)\n");
+    EXPECT_EQ(outcome.out, "");
+    outcome = Run({"--file", m_Folder.File("short.bin"), "--byte-lane", "odd", "--pad", "--diff=1",
+                   Simulate(), "compare-copy"});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(LastLines(outcome.out, 2)[0].rfind("7D0: file FF, chip ", 0), 0u) << outcome.out;
+}
+
+// Two saves, one from each chip, join the dumps into the 16-bit image: the first makes the file
+// with the fill byte in the other lane, the second keeps the first one's lane.
+TEST_F(CliTest, TwoSavesOfAPairBuildIts16BitImageInRawAndRecordFiles)
+{
+    const std::string even = RandomImage(2048, 32);
+    const std::string odd = RandomImage(2048, 33);
+    std::string image;
+    std::string firstOnly;
+    for (size_t index = 0; index < even.size(); ++index)
+    {
+        image += std::string{even[index], odd[index]};
+        firstOnly += std::string{even[index], '\0'};
+    }
+    for (const std::string name : {"pair.bin", "pair.s28"})
+    {
+        const std::string file = m_Folder.File(name);
+        const std::vector<std::string> layout = {"--offset", name == "pair.bin" ? "0" : "0x40000", "--fill",
+                                                 "00"};
+        auto run = [&](const std::string& lane, const std::string& action)
+        {
+            std::vector<std::string> arguments = {"--type",      "2716", "--file",  file,
+                                                  "--byte-lane", lane,   Simulate()};
+            arguments.insert(arguments.end(), layout.begin(), layout.end());
+            arguments.push_back(action);
+            return Run(arguments);
+        };
+        ASSERT_TRUE(m_Folder.Write("sim/master.bin", even));
+        Outcome outcome = run("even", "save-master");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        if (name == "pair.bin")
+        {
+            EXPECT_TRUE(m_Folder.Read(name) == firstOnly);
+        }
+        ASSERT_TRUE(m_Folder.Write("sim/master.bin", odd));
+        outcome = run("odd", "save-master");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(Lines(outcome.out).back(), "Eprom content successfully saved to file.");
+        for (const std::string lane : {"odd", "even"})
+        {
+            ASSERT_TRUE(m_Folder.Write("sim/master.bin", lane == "odd" ? odd : even));
+            outcome = run(lane, "compare-master");
+            EXPECT_EQ(Lines(outcome.out).back(), "Compare Result: Eprom and file are equal.") << name << lane;
+        }
+    }
+    EXPECT_TRUE(m_Folder.Read("pair.bin") == image);
+    const std::string records = m_Folder.Read("pair.s28");
+    EXPECT_EQ(records.rfind("S00B0000706169722E733238", 0), 0u) << records.substr(0, 40);
+    EXPECT_NE(records.find("\nS214040000"), std::string::npos);
+    EXPECT_EQ(records.substr(records.size() - 25), "\nS5030100FB\nS804000000FB\n");
     EXPECT_TRUE(std::filesystem::is_empty(m_Folder.File("tmp")));
 }
 
@@ -1135,6 +1588,49 @@ TEST_F(CliTest, ARawImageSmallerThanTheChipNeedsPad)
     outcome =
         Run({"--type", "2764", "--file", m_Folder.File("small.bin"), Simulate(), "--pad", "compare-copy"});
     EXPECT_EQ(outcome.status, 0);
+
+    // Nothing to pad is no image: it would burn as a blank chip and compare equal with one.
+    ASSERT_TRUE(m_Folder.Write("empty.bin", ""));
+    outcome = Run({"--type", "2764", "--file", m_Folder.File("empty.bin"), Simulate(), "--pad", "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("empty.bin") + ": The file is empty.\n");
+    outcome = Run({"--file", "-", Simulate(), "--pad", "compare-copy"}, m_Folder.File("empty.bin"));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: standard input: The file is empty.\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(m_Folder.Read("sim/copy.bin") == image + std::string(6144, '\xFF'));
+}
+
+// A record file far larger than any of the chip's is refused after the first bytes beyond the
+// limit: the run takes no more memory for a file of 200 MB than for one of a few lines.
+TEST_F(CliTest, AHugeRecordFileIsRefusedBeforeItIsReadWhole)
+{
+    ASSERT_TRUE(m_Folder.Write("small.hex", ":00000001FF\n"));
+    ASSERT_TRUE(m_Folder.Write("huge.hex", ""));
+    std::filesystem::resize_file(m_Folder.File("huge.hex"), 200u << 20);
+    const auto peakMemory = [this](const std::string& file)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const pid_t child =
+            Spawn({"--type", "2716", "--file", m_Folder.File(file), Simulate(), "burn-fast"}, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        return child > 0 && wait4(child, &status, 0, &usage) == child ? usage.ru_maxrss : -1;
+    };
+
+    const Outcome outcome =
+        Run({"--type", "2716", "--file", m_Folder.File("huge.hex"), Simulate(), "burn-fast"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "eprom-burner-cli: " + m_Folder.File("huge.hex") +
+                               ": more than 131072 bytes, no image of an EPROM\n");
+    const long small = peakMemory("small.hex");
+    const long huge = peakMemory("huge.hex");
+    ASSERT_GT(small, 0);
+    EXPECT_LT(huge - small, 16 * 1024) << "kilobytes more for the huge file";
 }
 
 TEST_F(CliTest, QuietPrintsOnlyTheLastStatusText)
@@ -1211,6 +1707,34 @@ TEST_F(CliTest, TheFileDashIsStandardOutputForASaveAndStandardInputForABurn)
     outcome = Run({"--file", "-", Simulate(), "burn-fast"}, m_Folder.File("input.bin"));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "Error: The specified file must have the same size as the Eprom. (2048 Bytes)\n");
+}
+
+// A terminal as standard input gives nothing until the user types: the program says that it waits,
+// and the first termination request ends the wait and the run.
+TEST_F(CliTest, AWaitForStandardInputEndsOnTheFirstTerminationRequest)
+{
+    PseudoTerminal terminal;
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    const std::string outPath = m_Folder.File("stdout.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal.SlavePath().c_str(), O_RDONLY | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    const pid_t child = Spawn({"--type", "2716", "--file", "-", Simulate(), "burn-fast"}, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    ASSERT_GT(child, 0);
+
+    const std::string waiting = "eprom-burner-cli: reading the image from standard input…\n";
+    EXPECT_EQ(ReadUntil(errors[0], waiting), waiting);
+    kill(child, SIGTERM);
+    EXPECT_EQ(Wait(child), 2);
+    EXPECT_EQ(ReadUntil(errors[0], "never printed"), "eprom-burner-cli: interrupted; the action was ended\n");
+    close(errors[0]);
+    EXPECT_EQ(m_Folder.Read("stdout.txt"), "");
+    EXPECT_TRUE(StagingFolders().empty());
 }
 
 TEST_F(CliTest, TypeNamesAsUsersWriteThemAndAnyBitRate)

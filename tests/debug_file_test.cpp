@@ -150,7 +150,8 @@ TEST_F(DebugFileTest, EntryLineCarriesTagTimeIndentOriginAndText)
 }
 
 // What comes from outside (a path, a port name, a setting, an error text) shows on the page as
-// it is and opens no markup; the program's own texts with their fixed blanks stay as they are.
+// it is, opens no markup and is UTF-8; the program's own texts with their fixed blanks stay as
+// they are.
 TEST_F(DebugFileTest, OutsideTextsAreEscapedAndOwnTextsStayByteForByte)
 {
     ASSERT_TRUE(g_System.OpenDebugFile(m_Path.c_str(), "1.0"));
@@ -165,6 +166,12 @@ TEST_F(DebugFileTest, OutsideTextsAreEscapedAndOwnTextsStayByteForByte)
         {"*** Break *** &nbsp; ", "*** Break *** &nbsp; "},
         {"&nbsp&amp;", "&amp;nbsp&amp;amp;"},
         {longName, "/tmp/" + std::string(8000, 'x') + "&lt;script&gt;&amp;"},
+        // The page is UTF-8: what is no UTF-8 (a name in Latin-1, a sequence cut short, an overlong
+        // form, a surrogate) shows as U+FFFD, a byte each; UTF-8 stays as it is.
+        {"/tmp/gr\xFC\xDF.bin, \xC3", "/tmp/gr\uFFFD\uFFFD.bin, \uFFFD"},
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80",
+         "\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"/tmp/größe \u20AC \U0001F600 <", "/tmp/größe \u20AC \U0001F600 &lt;"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(g_System.Trace(c.text.c_str(), "Escape", TRACE_OUTPUT, CLASS_SYSTEM));

@@ -542,6 +542,28 @@ TEST_F(ActionTest, SettingsThatThePortRefusesAreReportedWhenTheActionStarts)
     EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{PORT_REFUSED});
 }
 
+// Settings that cannot be stored (the settings file holds a NUL byte here, after which a rewrite
+// would lose the user's own lines) are told in the status line once the action has ended, or once
+// its refusal has been shown; the action's result is its own.
+TEST_F(ActionTest, SettingsThatCannotBeStoredAreToldAtTheActionsEnd)
+{
+    const std::string settings("[Settings]\r\nBitrate=9600\r\n\0[Mine]\r\nKept=1\r\n", 43);
+    Write("EpromBurner.ini", settings);
+    const std::string note = "The settings could not be stored: The data is invalid.";
+    StartBurner();
+    m_Harness.SelectType(TypeNamed("2716").ComboText);
+    m_Harness.Run(IDC_RADIO_BLANKCHECK);
+    EXPECT_EQ(m_Harness.StatusTexts(), (std::vector<std::string>{"Sending command...", OK_TEXT, note}));
+    EXPECT_EQ(Outcome(), ActionOutcome::Succeeded);
+
+    m_Harness.TypeFile(m_Harness.Folder().File("missing.bin"));
+    m_Harness.Run(IDC_RADIO_COPY_COMPARE);
+    EXPECT_EQ(m_Harness.MessageTexts(), std::vector<std::string>{"The specified file does not exist."});
+    EXPECT_EQ(m_Harness.Status(), note);
+    m_Harness.Close();
+    EXPECT_TRUE(Read("EpromBurner.ini") == settings);
+}
+
 // Closing the dialog in the middle of an action ends the action first: the port is closed, no
 // partial file is left, and the next dialog finds the line as a new action needs it.
 TEST_F(ActionTest, ClosingWhileAnActionRunsEndsItFirst)

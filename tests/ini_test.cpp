@@ -184,6 +184,7 @@ TEST_F(IniFile, ReadOnlyFileIsNeverChanged)
     EXPECT_FALSE(m_Ini.WriteIniData("S", "Added", "x"));
     EXPECT_EQ(OnDisk(), content);
     EXPECT_EQ(Read("S", "K"), "new") << "memory holds the change";
+    EXPECT_EQ(m_Ini.GetWriteError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     const auto refusals = TextsOf(capture.FinishEntries(), "c_System", "OpenFile");
     ASSERT_EQ(refusals.size(), 2u);
     EXPECT_EQ(
@@ -210,13 +211,23 @@ TEST_F(IniFile, LineFeedsAloneMakeOneLine)
     EXPECT_EQ(Read("Settings", "ComPort"), "COM2");
 }
 
-TEST_F(IniFile, TextEndsAtANulByte)
+// The text ends at a NUL byte; what follows it (the user's own sections, say) would be lost by a
+// rewrite, so the file is never rewritten, as a read-only one is not, and the refusal says why.
+TEST_F(IniFile, TextEndsAtANulByteAndSuchAFileIsNeverRewritten)
 {
-    Load(std::string("[S]\r\nA=1\r\n\0B=2\r\n", 16));
+    const std::string content("[S]\r\nA=1\r\n\0B=2\r\n", 16);
+    Load(content);
     EXPECT_EQ(Read("S", "A"), "1");
     EXPECT_EQ(Read("S", "B", false), "");
-    ASSERT_TRUE(m_Ini.WriteIniData("S", "A", "3"));
-    EXPECT_EQ(OnDisk(), "[S]\r\nA=3\r\n");
+    DebugFileCapture capture;
+    EXPECT_FALSE(m_Ini.WriteIniData("S", "A", "3"));
+    EXPECT_TRUE(OnDisk() == content);
+    EXPECT_EQ(Read("S", "A"), "3") << "memory holds the change";
+    EXPECT_EQ(m_Ini.GetWriteError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(
+        TextsOf(capture.FinishEntries(), "c_Ini", "ReplaceText").back(),
+        "Textdatei \"" + m_Path +
+            "\" : enthält ein NUL-Byte und wird nicht überschrieben, damit nichts dahinter verloren geht");
 }
 
 TEST_F(IniFile, LineTooLongForTheBufferReadsAsMissing)

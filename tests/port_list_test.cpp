@@ -28,6 +28,9 @@ TEST(PortListTest, ListsTheDiscoveredPortsWithTheirStableNames)
     std::filesystem::create_symlink("../../ttyACM0", dev.File("serial/by-id/usb-Arduino_Uno_75-if00"));
     std::filesystem::create_symlink("../../ttyACM0", dev.File("serial/by-id/usb-Arduino_Uno_74-if00"));
     std::filesystem::create_symlink("../../gone", dev.File("serial/by-id/usb-Gone-if00"));
+    // Names that would break a line of the list apart are not listed.
+    std::filesystem::create_symlink("../../ttyUSB0", dev.File("serial/by-id/usb-Evil\tTab-if00"));
+    std::filesystem::create_symlink("../../ttyS0", dev.File("serial/by-id/usb-Line\nEnd-if00"));
 
     const ScopedRegistry installed(MachineRegistry(sysfs.Path()));
     const CString discovered = EnumerateComPorts(true);

@@ -14,7 +14,8 @@ std::string Printed(StatusPrinter::LineErase erase)
 {
     std::FILE* stream = std::tmpfile();
     {
-        StatusPrinter printer(stream, StatusPrinter::Mode::OneLine, erase);
+        StatusPrinter printer(
+            stream, StatusPrinter::Mode::OneLine, [] {}, erase);
         printer.Show("Reading data  0%");
         printer.Show("Command successfully executed.");
         printer.Show("Reading data  50%");

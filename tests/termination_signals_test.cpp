@@ -1,5 +1,5 @@
-// Ctrl-C and termination requests as the platform reports them: on a thread of its own, each one
-// or only the first, and the default action back once the report ends.
+// Ctrl-C, termination requests and hang-ups as the platform reports them: on a thread of its own,
+// each one or only the first, and the default action back once the report ends.
 #include "platform/TerminationSignals.h"
 
 #include <gtest/gtest.h>
@@ -60,10 +60,13 @@ TEST(TerminationSignalsTest, EachSignalIsReportedOnAThreadOfItsOwnAndTheDefaultC
         ASSERT_TRUE(reports.WaitFor(1));
         raise(SIGTERM);
         ASSERT_TRUE(reports.WaitFor(2));
+        raise(SIGHUP);
+        ASSERT_TRUE(reports.WaitFor(3));
         EXPECT_NE(reports.Thread(), std::this_thread::get_id());
     }
     EXPECT_TRUE(HasDefaultAction(SIGINT));
     EXPECT_TRUE(HasDefaultAction(SIGTERM));
+    EXPECT_TRUE(HasDefaultAction(SIGHUP));
 }
 
 // The second Ctrl-C of a program that is ending already ends it at once.

@@ -22,6 +22,7 @@ constexpr const char* DEBUG_FILE_NAME = "EpromBurner-Debug.htm";
 constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
 constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
+constexpr const char* SETTINGS_NOT_STORED = "The settings could not be stored: ";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -37,6 +38,18 @@ constexpr const char* INI_HEADER_COMMENT =
 // another running copy of the program that saves to the same file must neither remove nor rename
 // the other's unfinished image.
 constexpr const char* SAVE_FILE_SUFFIX = ".EpromBurner-save";
+
+// The system's text for a Windows error number, without the line end Windows gives it.
+CString ErrorText(const DWORD error)
+{
+    char text[300] = "";
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                       sizeof text, nullptr) == 0)
+        FormatInto(text, sizeof text, "error %u", static_cast<unsigned>(error));
+    CString reason(text);
+    reason.TrimRight(" \r\n");
+    return reason;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CConfigManagerDlg, CDialog)
@@ -209,6 +222,22 @@ void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
 
 void CConfigManagerDlg::SaveSettings()
 {
+    StoreSettings();
+    // What failed is the file: a value too long for it is the request's to refuse.
+    const DWORD error = g_Ini.GetWriteError();
+    if (error == ERROR_SUCCESS)
+    {
+        m_SettingsFailure.Empty();
+        return;
+    }
+    m_SettingsFailure = CString(SETTINGS_NOT_STORED) + ErrorText(error);
+    g_System.Trace(m_SettingsFailure, "CConfigManagerDlg::SaveSettings", TRACE_WARNING, m_TraceClass);
+    if (m_OnSettingsFailure)
+        m_OnSettingsFailure(m_SettingsFailure);
+}
+
+void CConfigManagerDlg::StoreSettings()
+{
     // The port of this run only is used like any other but never stored: the stored one stays.
     if (m_PortForThisRun.IsEmpty() || m_ComPort != m_PortForThisRun)
     {
@@ -219,6 +248,13 @@ void CConfigManagerDlg::SaveSettings()
     m_ComPort = m_StoredPort;
     m_Variables.SaveAll();
     m_ComPort = used;
+}
+
+// In the window the note comes after the action's last text, which would otherwise overwrite it.
+void CConfigManagerDlg::ShowSettingsFailure()
+{
+    if (!m_SettingsFailure.IsEmpty() && !m_OnSettingsFailure)
+        ShowStatus("SaveSettings", m_SettingsFailure);
 }
 
 void CConfigManagerDlg::OnCancel()
@@ -295,6 +331,7 @@ void CConfigManagerDlg::OnButtonAction()
     EndAction();
     // A refused request fails, whatever the action before it ended with.
     m_Result = {};
+    m_SettingsFailure.Empty();
     if (m_DebugActive)
         g_System.OpenDebugFile(m_DebugFile, "1.0");
 
@@ -457,6 +494,7 @@ void CConfigManagerDlg::Refuse(const char* text, CWnd* focus)
     ::MessageBoxA(GetSafeHwnd(), text, "Error", MB_OK | MB_ICONSTOP);
     if (focus != nullptr)
         focus->SetFocus();
+    ShowSettingsFailure();
 }
 
 bool CConfigManagerDlg::OpenPort()
@@ -481,11 +519,15 @@ void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
 
 bool CConfigManagerDlg::EndAction()
 {
+    const bool ended = IsActionRunning();
     m_Save.Discard();
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
+    if (ended)
+        ShowSettingsFailure();
     ::EnableWindow(m_hBtnStart, TRUE);
-    // Notified under the lock: a waiter that finds the action ended may destroy the dialog.
+    // Told under the lock: a waiter that finds the action ended may destroy the dialog at once, and
+    // only gets the lock once the notification is out.
     std::lock_guard lock(m_IdleMutex);
     m_ActionRunning.store(false, std::memory_order_release);
     m_IdleCondition.notify_all();

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <span>
 
@@ -101,6 +102,12 @@ public:
     }
     // How the last action ended; valid once it has ended.
     const ActionResult& GetActionResult() const { return m_Result; }
+    // Settings that cannot be stored are told to onFailure, with the message ("The settings could
+    // not be stored: REASON"), instead of in the status line at the action's end.
+    void SetSettingsFailureHandler(std::function<void(const CString& message)> onFailure)
+    {
+        m_OnSettingsFailure = std::move(onFailure);
+    }
 
 protected:
     HICON m_hIcon;
@@ -137,6 +144,10 @@ protected:
 
     // A save replaces its target only once every byte is written.
     FileReplacement m_Save;
+    // Why the settings could not be stored for this action ("The settings could not be stored:
+    // REASON"); empty when they were.
+    CString m_SettingsFailure;
+    std::function<void(const CString&)> m_OnSettingsFailure;
     // The file of this run only; empty when the file field's is used.
     CString m_FileForThisRun;
     // The port offered for this run only, and the port to store while it is chosen.
@@ -170,6 +181,8 @@ private:
 
     void RegisterSettings(const CString& documentsFolder);
     void SaveSettings();
+    void StoreSettings();
+    void ShowSettingsFailure();
     void ShowSettings();
     void FillPortList();
     void ApplyEpromTypeRule(bool uncheck);

@@ -3,17 +3,36 @@
 // chosen by name or by the file's extension, and the conversions between a file's bytes and the
 // chip's image. The command line's options, help and errors and its completion read the table.
 
+#include "images/RecordText.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The chip's image of a file's content; false with a message (the image untouched) when the
-// content is not a file of the format.
-using ImageReader = bool (*)(std::string_view content, std::size_t chipSize, std::vector<std::uint8_t>& image,
-                             std::string& error);
-using ImageWriter = std::string (*)(std::span<const std::uint8_t> image);
+// The image of a file's content where placement puts it; false with a message (the image
+// untouched) when the content is not a file of the format.
+using ImageReader = bool (*)(std::string_view content, const RecordPlacement& placement,
+                             std::vector<std::uint8_t>& image, std::string& error);
+
+// What a file says besides its image: the record address of the image's first byte (the last one
+// below 4 GB), the narrowest record address in bytes that the file's name asks for, and the text
+// that heads the file.
+struct ImageFileHead
+{
+    std::uint64_t Offset = 0;
+    std::size_t AddressBytes = 2;
+    std::string_view Header;
+};
+using ImageWriter = std::string (*)(std::span<const std::uint8_t> image, const ImageFileHead& head);
+
+// An extension that names the width of a file's record addresses, as .s28 names S2 records.
+struct AddressWidth
+{
+    std::string_view Extension;
+    std::size_t AddressBytes;
+};
 
 struct ImageFormat
 {
@@ -22,6 +41,8 @@ struct ImageFormat
     // The ends of the file names that choose it, either case, a blank between two: ".hex .ihx".
     std::string_view Extensions;
     std::string_view FilesOfExtensions; // what the help says after the extensions: "are Intel HEX"
+    // The extensions that ask for record addresses wider than 2 bytes.
+    std::span<const AddressWidth> AddressWidths;
     ImageReader Read;
     ImageWriter Write;
 };
@@ -41,9 +62,14 @@ const ImageFormat* ImageFormatNamed(std::string_view name);
 // The format whose extension ends the file's name (more than the extension alone), else raw.
 const ImageFormat& ImageFormatOfPath(std::string_view path);
 
-// The chip's image of a file's content. A raw file stays as it is (its size is the dialog's to
-// check), filled up with FF to chipSize when pad says so; false with a message for a bad record file.
-bool ImageFromFile(const ImageFormat& format, std::string_view content, std::size_t chipSize, bool pad,
-                   std::vector<std::uint8_t>& image, std::string& error);
+// The image of a file's content where placement puts it. A raw file stays as it is (its size is
+// the caller's to check), filled up with the fill byte to the placement's size when pad says so;
+// false with a message for a bad record file.
+bool ImageFromFile(const ImageFormat& format, std::string_view content, const RecordPlacement& placement,
+                   bool pad, std::vector<std::uint8_t>& image, std::string& error);
 
-std::string FileFromImage(const ImageFormat& format, std::span<const std::uint8_t> image);
+// The file of image, its first byte at the record address offset (the last one below 4 GB). path
+// is the file's ("" for standard output): its name heads the file (at most 24 bytes; "HDR" without
+// one), and its extension may ask for wider record addresses.
+std::string FileFromImage(const ImageFormat& format, std::span<const std::uint8_t> image,
+                          std::uint64_t offset = 0, std::string_view path = {});

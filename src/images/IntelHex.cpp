@@ -2,6 +2,7 @@
 
 #include "images/RecordText.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace
@@ -85,10 +86,10 @@ void AppendRecord(std::string& text, std::uint8_t type, std::uint16_t offset,
 }
 } // namespace
 
-bool ReadIntelHex(std::string_view text, std::size_t chipSize, std::vector<std::uint8_t>& image,
+bool ReadIntelHex(std::string_view text, const RecordPlacement& placement, std::vector<std::uint8_t>& image,
                   std::string& error)
 {
-    RecordImage result(chipSize);
+    RecordImage result(placement);
     std::uint64_t base = 0;
     bool ended = false;
     std::vector<std::uint8_t> bytes;
@@ -140,12 +141,13 @@ bool ReadIntelHex(std::string_view text, std::size_t chipSize, std::vector<std::
     return read && result.Finish(ended, "type 01", image, error);
 }
 
-std::string WriteIntelHex(std::span<const std::uint8_t> image)
+std::string WriteIntelHex(std::span<const std::uint8_t> image, const ImageFileHead& head)
 {
     std::string text;
-    std::size_t upper = 0;
-    for (std::size_t address = 0; address < image.size(); address += BYTES_PER_RECORD)
+    std::uint64_t upper = 0;
+    for (std::size_t index = 0; index < image.size();)
     {
+        const std::uint64_t address = head.Offset + index;
         if (address >> 16 != upper)
         {
             upper = address >> 16;
@@ -153,8 +155,11 @@ std::string WriteIntelHex(std::span<const std::uint8_t> image)
                                          static_cast<std::uint8_t>(upper)};
             AppendRecord(text, LINEAR_BASE, 0, base);
         }
-        AppendRecord(text, DATA, static_cast<std::uint16_t>(address),
-                     image.subspan(address, std::min(BYTES_PER_RECORD, image.size() - address)));
+        // A record's offset wraps within its 64 KB, so a record ends where they do.
+        const std::size_t length = std::min(
+            {BYTES_PER_RECORD, image.size() - index, static_cast<std::size_t>(0x10000 - (address & 0xFFFF))});
+        AppendRecord(text, DATA, static_cast<std::uint16_t>(address), image.subspan(index, length));
+        index += length;
     }
     AppendRecord(text, END, 0, {});
     return text;

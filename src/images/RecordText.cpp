@@ -77,21 +77,37 @@ std::string LineError(std::size_t line, std::string_view problem)
 
 bool RecordImage::Set(std::uint64_t address, std::uint8_t byte, std::size_t line, std::string& error)
 {
-    if (address >= m_Bytes.size())
+    if (address < m_Placement.Offset)
     {
-        error = LineError(line, "data at " + HexAddress(address) + " lies beyond the chip's " +
-                                    std::to_string(m_Bytes.size()) + " bytes");
+        error = LineError(line, "data at " + HexAddress(address) + " lies below the offset " +
+                                    HexAddress(m_Placement.Offset));
         return false;
     }
-    if (m_Set[address] && m_Bytes[address] != byte)
+    const std::uint64_t index = address - m_Placement.Offset;
+    if (index >= m_Bytes.size())
+    {
+        error = LineError(line, "data at " + HexAddress(address) + " lies beyond " + Beyond());
+        return false;
+    }
+    if (m_Set[index] && m_Bytes[index] != byte)
     {
         error = LineError(line, "data at " + HexAddress(address) +
                                     " overlaps an earlier record with a different byte");
         return false;
     }
-    m_Bytes[address] = byte;
-    m_Set[address] = true;
+    m_Bytes[index] = byte;
+    m_Set[index] = true;
     return true;
+}
+
+// What the image spans, as the message of a byte beyond it names it.
+std::string RecordImage::Beyond() const
+{
+    std::string text = m_Placement.Chips == 1 ? "the chip's " : "the two chips' ";
+    text += std::to_string(m_Bytes.size()) + " bytes";
+    if (m_Placement.Offset != 0)
+        text += " from " + HexAddress(m_Placement.Offset);
+    return text;
 }
 
 bool RecordImage::Finish(bool ended, std::string_view endRecords, std::vector<std::uint8_t>& image,

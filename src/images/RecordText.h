@@ -23,12 +23,28 @@ void AppendHexByte(std::string& text, std::uint8_t byte);
 // "line N: " before a reader's message.
 std::string LineError(std::size_t line, std::string_view problem);
 
-// The chip's bytes as the records set them: FF where none does. A byte beyond the chip, or one
-// set twice to different values, is refused.
+// Where the image that a record file fills stands: the chip it is for (or the pair of chips that
+// hold the even and the odd bytes of a 16-bit image), the record address of its first byte, and
+// the byte of the addresses that no record sets.
+struct RecordPlacement
+{
+    std::size_t ChipSize = 0;
+    unsigned Chips = 1;
+    std::uint64_t Offset = 0;
+    std::uint8_t Fill = 0xFF;
+
+    std::size_t Size() const { return ChipSize * Chips; }
+};
+
+// The image's bytes as the records set them: the fill byte where none does. A byte below the
+// offset or beyond the image, or one set twice to different values, is refused.
 class RecordImage
 {
 public:
-    explicit RecordImage(std::size_t chipSize) : m_Bytes(chipSize, 0xFF), m_Set(chipSize, false) {}
+    explicit RecordImage(const RecordPlacement& placement)
+        : m_Placement(placement), m_Bytes(placement.Size(), placement.Fill), m_Set(placement.Size(), false)
+    {
+    }
 
     bool Set(std::uint64_t address, std::uint8_t byte, std::size_t line, std::string& error);
     // Hands the image over once every line was read; a file that ended without its end record
@@ -37,6 +53,9 @@ public:
                 std::string& error);
 
 private:
+    std::string Beyond() const;
+
+    RecordPlacement m_Placement;
     std::vector<std::uint8_t> m_Bytes;
     std::vector<bool> m_Set;
 };

@@ -65,6 +65,20 @@ bool IsEndRecord(unsigned type)
     return type >= 7;
 }
 
+bool IsCountRecord(unsigned type)
+{
+    return type == 5 || type == 6;
+}
+
+// The data record type whose address holds lastAddress, at least addressBytes wide.
+unsigned DataRecordType(std::uint64_t lastAddress, std::size_t addressBytes)
+{
+    unsigned type = 1;
+    while (type < 3 && (ADDRESS_BYTES[type] < addressBytes || lastAddress >> (8 * ADDRESS_BYTES[type]) != 0))
+        ++type;
+    return type;
+}
+
 void AppendRecord(std::string& text, unsigned type, std::uint64_t address, std::span<const std::uint8_t> data)
 {
     const std::size_t addressBytes = ADDRESS_BYTES[type];
@@ -81,12 +95,15 @@ void AppendRecord(std::string& text, unsigned type, std::uint64_t address, std::
 }
 } // namespace
 
-bool ReadSRecord(std::string_view text, std::size_t chipSize, std::vector<std::uint8_t>& image,
+bool ReadSRecord(std::string_view text, const RecordPlacement& placement, std::vector<std::uint8_t>& image,
                  std::string& error)
 {
-    RecordImage result(chipSize);
+    RecordImage result(placement);
     std::size_t dataRecords = 0;
     bool ended = false;
+    // A count that matches, as the last record, ends a file as well: many tools write no
+    // termination record after it.
+    bool counted = false;
     std::vector<std::uint8_t> bytes;
     const bool read = ForEachRecordLine(
         text,
@@ -109,7 +126,7 @@ bool ReadSRecord(std::string_view text, std::size_t chipSize, std::vector<std::u
                         return false;
                 }
             }
-            else if ((record.Type == 5 || record.Type == 6) && record.Address != dataRecords)
+            else if (IsCountRecord(record.Type) && record.Address != dataRecords)
             {
                 error = LineError(number, "the record count " + std::to_string(record.Address) +
                                               " differs from the " + std::to_string(dataRecords) +
@@ -117,18 +134,25 @@ bool ReadSRecord(std::string_view text, std::size_t chipSize, std::vector<std::u
                 return false;
             }
             ended = IsEndRecord(record.Type);
+            counted = IsCountRecord(record.Type);
             return true;
         });
-    return read && result.Finish(ended, "S7, S8 or S9", image, error);
+    return read && result.Finish(ended || counted, "S7, S8 or S9", image, error);
 }
 
-std::string WriteSRecord(std::span<const std::uint8_t> image)
+std::string WriteSRecord(std::span<const std::uint8_t> image, const ImageFileHead& head)
 {
-    const bool wide = image.size() > 0x10000;
+    const unsigned dataType =
+        DataRecordType(head.Offset + image.size() - (image.empty() ? 0 : 1), head.AddressBytes);
     std::string text;
-    for (std::size_t address = 0; address < image.size(); address += BYTES_PER_RECORD)
-        AppendRecord(text, wide ? 2 : 1, address,
-                     image.subspan(address, std::min(BYTES_PER_RECORD, image.size() - address)));
-    AppendRecord(text, wide ? 8 : 9, 0, {});
+    AppendRecord(text, 0, 0,
+                 std::span(reinterpret_cast<const std::uint8_t*>(head.Header.data()), head.Header.size()));
+    std::size_t records = 0;
+    for (std::size_t index = 0; index < image.size(); index += BYTES_PER_RECORD, ++records)
+        AppendRecord(text, dataType, head.Offset + index,
+                     image.subspan(index, std::min(BYTES_PER_RECORD, image.size() - index)));
+    AppendRecord(text, records > 0xFFFF ? 6 : 5, records, {});
+    // S1 ends with S9, S2 with S8, S3 with S7.
+    AppendRecord(text, 10 - dataType, 0, {});
     return text;
 }

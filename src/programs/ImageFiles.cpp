@@ -1,27 +1,24 @@
 #include "programs/ImageFiles.h"
 
-#include "platform/Extensions.h"
 #include "platform/termios/UniqueDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace
 {
-namespace fs = std::filesystem;
-
 #ifdef _WIN32
 // Windows' C library turns line ends around in files not opened as binary, which would change the
 // images' bytes. Windows knows no FIFOs that hold an open, and no descriptors that run on into
@@ -35,16 +32,42 @@ constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 #endif
 
-bool ReadAll(int fd, std::size_t limit, std::string& content)
+#ifdef _WIN32
+bool WaitUntilReadable(int, int)
+{
+    return true;
+}
+#else
+// Whether fd has bytes or its end to read before stop (a descriptor, or -1 for none) is set.
+bool WaitUntilReadable(int fd, int stop)
+{
+    if (stop < 0)
+        return true;
+    pollfd events[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (::poll(events, 2, -1) < 0)
+    {
+        // The read that follows tells what is wrong.
+        if (errno != EINTR)
+            return true;
+    }
+    return events[1].revents == 0;
+}
+#endif
+
+// false also when stop is set before all was read.
+bool ReadAll(int fd, std::size_t limit, std::string& content, int stop = -1)
 {
     char buffer[65536];
     while (content.size() <= limit)
     {
+        if (!WaitUntilReadable(fd, stop))
+            return false;
         const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
         const ssize_t count = ::read(fd, buffer, wanted);
         if (count == 0)
             return true;
-        if (count < 0 && errno == EINTR)
+        // A descriptor left non-blocking by whoever handed it over has nothing yet.
+        if (count < 0 && (errno == EINTR || (stop >= 0 && errno == EAGAIN)))
             continue;
         if (count < 0)
             return false;
@@ -80,74 +103,15 @@ void UseBinaryMode([[maybe_unused]] int fd)
 #endif
 }
 
-#ifdef _WIN32
-// A folder of this run's own in the user's temporary folder, under a name that nothing had.
-bool MakeTemporaryFolder(std::string& path, std::string& error)
-{
-    char temporary[MAX_PATH + 1] = "";
-    const DWORD length = GetTempPathA(sizeof temporary, temporary);
-    if (length == 0 || length > MAX_PATH)
-    {
-        error = "the temporary folder is not known";
-        return false;
-    }
-    constexpr unsigned ATTEMPTS = 100;
-    for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt)
-    {
-        path = std::string(temporary) + "eprom-burner-cli." + std::to_string(GetCurrentProcessId()) + "." +
-               std::to_string(attempt);
-        if (CreateDirectoryA(path.c_str(), nullptr))
-            return true;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    error = "a temporary folder cannot be made in " + std::string(temporary);
-    return false;
-}
-#else
-// A folder of this run's own below $TMPDIR (or /tmp).
-bool MakeTemporaryFolder(std::string& path, std::string& error)
-{
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/eprom-burner-cli.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-    {
-        error = SystemError("a temporary folder cannot be made in " + pattern);
-        return false;
-    }
-    path = pattern;
-    return true;
-}
-#endif
 } // namespace
 
-StagingFolder::~StagingFolder()
-{
-    if (m_Path.empty())
-        return;
-    std::error_code error;
-    fs::remove_all(m_Path, error);
-}
-
-bool StagingFolder::FilePath(const std::string& name, std::string& path, std::string& error)
-{
-    if (m_Path.empty() && !MakeTemporaryFolder(m_Path, error))
-    {
-        m_Path.clear();
-        return false;
-    }
-    path = m_Path + PATH_SEPARATOR + name;
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::size_t limit, std::string& content)
+bool ReadWholeFile(const std::string& path, std::size_t limit, const WaitStop& stop, std::string& content)
 {
     content.clear();
     if (path == "-")
     {
         UseBinaryMode(STDIN_FILENO);
-        return ReadAll(STDIN_FILENO, limit, content);
+        return ReadAll(STDIN_FILENO, limit, content, stop.Descriptor());
     }
     const UniqueDescriptor file(::open(path.c_str(), READ_FLAGS));
     struct stat status = {};

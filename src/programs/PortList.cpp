@@ -29,6 +29,14 @@ std::string DeviceName(const std::string& name, const std::string& devFolder)
     return name;
 }
 
+// A name with a tab or a line end in it would break the list's one port a line, name and stable
+// name apart at the tab.
+bool HasControlCharacter(const std::string& name)
+{
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return std::iscntrl(static_cast<unsigned char>(c)) != 0; });
+}
+
 std::string StableName(const fs::path& device, const std::string& byIdFolder)
 {
     std::error_code error;
@@ -39,7 +47,8 @@ std::string StableName(const fs::path& device, const std::string& byIdFolder)
     for (const fs::directory_entry& entry : fs::directory_iterator(byIdFolder, error))
     {
         std::error_code linkError;
-        if (fs::canonical(entry.path(), linkError) == target && !linkError)
+        if (fs::canonical(entry.path(), linkError) == target && !linkError &&
+            !HasControlCharacter(entry.path().string()))
             links.push_back(entry.path().string());
     }
     // The directory's order is no order; the first by name is the same on every run.

@@ -7,7 +7,8 @@
 
 // One line per port of discovered (the discovery's list, "NAME|NAME|"): the port named as its
 // device in devFolder is (the discovery's names are upper-cased), then a tab and the link in
-// byIdFolder that leads to the same device, where there is one.
+// byIdFolder that leads to the same device, where there is one (the first by name of those whose
+// names hold no control character).
 std::vector<std::string> PortListLines(std::string_view discovered, const std::string& devFolder,
                                        const std::string& byIdFolder);
 

@@ -18,10 +18,15 @@
 #include "programs/simulation/SimulatedBurner.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,20 +83,36 @@ StatusPrinter::Mode PrinterMode(const CliOptions& options)
 class Session
 {
 public:
-    Session(const CliOptions& options, HeadlessBackend& backend, StatusPrinter& printer)
-        : m_Options(options), m_Backend(backend), m_Printer(printer)
+    Session(const CliOptions& options, HeadlessBackend& backend)
+        : m_Options(options), m_Backend(backend), m_Escapes(StatusStream(options)),
+          m_Printer(
+              StatusStream(options), PrinterMode(options), [this] { EndAfterWriteFailure(); },
+              m_Escapes.Available() ? StatusPrinter::LineErase::Escape : StatusPrinter::LineErase::Spaces)
     {
     }
+    ~Session() { JoinWriteFailureStop(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-    int ExitStatus() const { return m_ExitStatus; }
+    // A run whose status texts could not all be written fails, whatever its action ended with.
+    int ExitStatus() const { return m_Printer.WriteError() != 0 ? EXIT_FAILED : m_ExitStatus; }
+    int WriteError() const { return m_Printer.WriteError(); }
+
+    void ShowStatus(const std::string& text) { m_Printer.Show(text); }
+
+    // Settings that could not be stored during the run: one line on standard error at its end.
+    const std::string& SettingsFailure() const { return m_SettingsFailure; }
 
     void Run(CConfigManagerDlg& dialog)
     {
+        dialog.SetSettingsFailureHandler([this](const CString& message)
+                                         { m_SettingsFailure = message.Str(); });
         ApplyOptions(dialog);
         if (!ChoosePort(dialog))
             return;
         if (PrepareImage(dialog))
             RunActions(dialog);
+        JoinWriteFailureStop();
     }
 
     // On the interruption's thread: ends the action, or keeps one from starting.
@@ -99,13 +120,35 @@ public:
     {
         std::lock_guard lock(m_RunningMutex);
         m_Interrupted = true;
+        m_WaitStop.Set();
         if (m_Running == nullptr)
             return;
         m_Ended = m_Running->IsActionRunning();
         m_Running->StopRunningAction();
     }
 
+    // The status texts cannot be written any more (the reader of a pipe left): the run ends as
+    // Ctrl-C ends it. The write may have failed on the scheduler thread, whose completions the
+    // stop waits for, so the stop runs on a thread of its own.
+    void EndAfterWriteFailure()
+    {
+        std::lock_guard lock(m_WriteFailureMutex);
+        if (!m_WriteFailureStop.joinable())
+            m_WriteFailureStop = std::thread([this] { Interrupt(); });
+    }
+
 private:
+    void JoinWriteFailureStop()
+    {
+        std::thread stop;
+        {
+            std::lock_guard lock(m_WriteFailureMutex);
+            stop = std::move(m_WriteFailureStop);
+        }
+        if (stop.joinable())
+            stop.join();
+    }
+
     void ApplyOptions(CConfigManagerDlg& dialog)
     {
         if (m_Options.Debug)
@@ -130,15 +173,18 @@ private:
     void RunActions(CConfigManagerDlg& dialog)
     {
         if (m_Options.Checksum && IsBurnAction(m_Options.Action) && m_Image.FileImage().size() == m_ChipSize)
-            PrintLine(ChecksumLine(m_Image.FileImage()));
+            m_Printer.PrintLine(ChecksumLine(m_Image.FileImage()));
         std::string_view last = m_Options.Action;
         bool done = RunAction(dialog, last);
         // Only a burn that succeeded is read back.
         if (done && m_Options.Verify && m_ExitStatus == EXIT_SUCCEEDED)
         {
+            m_Printer.ActionEnded();
             last = VERIFY_ACTION;
             done = RunAction(dialog, last);
         }
+        done = done && DeliverSave(dialog, last);
+        m_Printer.ActionEnded();
         m_Printer.RunEnded();
         if (done)
             ReportResult(dialog, last);
@@ -160,7 +206,6 @@ private:
         }
         // An action ended from outside never counts as done, whatever it had reached.
         m_ExitStatus = m_Ended ? EXIT_FAILED : ExitStatusFor(dialog.GetActionResult().Outcome);
-        m_Printer.ActionEnded();
         return !m_Ended;
     }
 
@@ -190,26 +235,61 @@ private:
         const ImageFormat* format = standardStream ? &RawImageFormat() : &ImageFormatOfPath(file);
         if (m_Options.Format)
             format = ImageFormatNamed(*m_Options.Format);
+        const ImageLayout layout = ImageLayoutOf(m_Options);
         std::string dialogFile = userFile;
         std::string error;
-        bool prepared = true;
-        if (IsSaveAction(m_Options.Action))
-            prepared = m_Image.PrepareSave(file, *format, dialog.GetProgramsOwnFiles(), dialogFile, error);
-        else if (ReadsFileAction(m_Options.Action))
-            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, m_Options.Pad, dialogFile, error);
+        bool prepared = LayoutFits(*format, layout, file, error);
+        if (prepared && IsSaveAction(m_Options.Action))
+            prepared = m_Image.PrepareSave(file, *format, m_ChipSize, layout, dialog.GetProgramsOwnFiles(),
+                                           dialogFile, error);
+        else if (prepared && ReadsFileAction(m_Options.Action))
+            prepared = m_Image.PrepareRead(file, *format, m_ChipSize, layout, dialogFile, error);
         if (!prepared)
         {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            if (!error.empty())
+                std::fprintf(stderr, "%s\n", error.c_str());
             return false;
         }
+        // The dialog's text that the save succeeded waits until this program has written it.
+        if (m_Image.DeliversSave())
+            m_Printer.HoldLastText();
         // The settings keep the user's file, not the one made for the dialog.
         if (dialogFile != userFile)
             dialog.UseFileForThisRun(dialogFile.c_str());
         return true;
     }
 
-    // After the last action (action) ended: the saved image where the user wants it, the
-    // differing bytes and the checksum of what was read.
+    // false with the message when the file cannot take what --offset asks of it.
+    bool LayoutFits(const ImageFormat& format, const ImageLayout& layout, const std::string& file,
+                    std::string& error) const
+    {
+        const std::string problem = LayoutProblem(format, m_ChipSize, layout);
+        if (problem.empty())
+            return true;
+        const char* stream = IsSaveAction(m_Options.Action) ? "standard output" : "standard input";
+        error = "eprom-burner-cli: " + (file == STANDARD_STREAM_FILE ? std::string(stream) : file) + ": " +
+                problem;
+        return false;
+    }
+
+    // After a save (the last action) succeeded: the image where the user wants it, when the dialog
+    // saved it for this program to write. false, with the action's text taken back, when it cannot
+    // be written.
+    bool DeliverSave(CConfigManagerDlg& dialog, std::string_view action)
+    {
+        if (!IsSaveAction(action) || dialog.GetActionResult().Outcome != ActionOutcome::Succeeded)
+            return true;
+        std::string error;
+        if (m_Image.DeliverSave(dialog.GetEpromData(), error))
+            return true;
+        m_Printer.TakeBackLastText();
+        std::fprintf(stderr, "%s\n", error.c_str());
+        m_ExitStatus = EXIT_FAILED;
+        return false;
+    }
+
+    // After the last action (action) ended, and a save was written: the differing bytes and the
+    // checksum of what was read.
     void ReportResult(CConfigManagerDlg& dialog, std::string_view action)
     {
         const ActionOutcome outcome = dialog.GetActionResult().Outcome;
@@ -218,27 +298,13 @@ private:
         if (!saved && !compared)
             return;
         const std::span<const BYTE> chip = dialog.GetEpromData();
-        std::string error;
-        if (saved && !m_Image.DeliverSave(chip, error))
-        {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            m_ExitStatus = EXIT_FAILED;
-            return;
-        }
         if (compared && m_Options.DiffLimit)
         {
             for (const std::string& line : DifferenceLines(m_Image.FileImage(), chip, *m_Options.DiffLimit))
-                PrintLine(line);
+                m_Printer.PrintLine(line);
         }
         if (m_Options.Checksum)
-            PrintLine(ChecksumLine(chip));
-    }
-
-    void PrintLine(const std::string& line) const
-    {
-        std::FILE* stream = StatusStream(m_Options);
-        std::fprintf(stream, "%s\n", line.c_str());
-        std::fflush(stream);
+            m_Printer.PrintLine(ChecksumLine(chip));
     }
 
     bool ChoosePort(CConfigManagerDlg& dialog)
@@ -273,16 +339,47 @@ private:
 
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
-    StatusPrinter& m_Printer;
+    const ConsoleEscapes m_Escapes; // before the printer, which asks it how to erase its line
+    StatusPrinter m_Printer;
     SimulatedBurner m_Simulation;
-    DialogImage m_Image;
+    WaitStop m_WaitStop;
+    DialogImage m_Image{m_WaitStop};
+    std::string m_SettingsFailure;
     std::size_t m_ChipSize = 0;
     int m_ExitStatus = EXIT_FAILED;
     std::mutex m_RunningMutex;
     CConfigManagerDlg* m_Running = nullptr;
     bool m_Interrupted = false;
     bool m_Ended = false;
+    std::mutex m_WriteFailureMutex;
+    std::thread m_WriteFailureStop; // the printer reports one failure only, so there is one stop at most
 };
+
+void ReportWriteError(std::FILE* stream, int error)
+{
+    std::fprintf(stderr, "eprom-burner-cli: Error writing %s: %s\n",
+                 stream == stdout ? "standard output" : "standard error", std::strerror(error));
+}
+
+// What standard output could not take fails a listing as it fails a run.
+int Listing(const std::function<void()>& print)
+{
+    errno = 0;
+    print();
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return EXIT_SUCCEEDED;
+    ReportWriteError(stdout, errno != 0 ? errno : EIO);
+    return EXIT_FAILED;
+}
+
+// A reader that leaves (a pipe into head) makes a write fail with EPIPE, which ends the run as any
+// failed write does, instead of killing the program between two blocks of a burn.
+void IgnoreBrokenPipes()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 void ListPorts()
 {
@@ -301,21 +398,19 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const CliOptions options = ParseCliOptions(arguments);
+    IgnoreBrokenPipes();
     switch (options.Kind)
     {
     case CliOptions::Help:
-        std::fputs(CliHelpText(), stdout);
-        return EXIT_SUCCEEDED;
+        return Listing([] { std::fputs(CliHelpText(), stdout); });
     case CliOptions::Version:
-        std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION);
-        return EXIT_SUCCEEDED;
+        return Listing([] { std::printf("eprom-burner-cli %s\n", EPROM_BURNER_VERSION); });
     case CliOptions::UsageError:
         std::fprintf(stderr, "eprom-burner-cli: %s\nTry 'eprom-burner-cli --help'.\n",
                      options.Message.c_str());
         return EXIT_USAGE;
     case CliOptions::ListPorts:
-        ListPorts();
-        return EXIT_SUCCEEDED;
+        return Listing(ListPorts);
     case CliOptions::Run:
         break;
     }
@@ -324,17 +419,13 @@ int main(int argc, char** argv)
 
     HeadlessBackend backend;
     SetActiveBackend(&backend);
-    const ConsoleEscapes escapes(StatusStream(options));
-    StatusPrinter printer(StatusStream(options), PrinterMode(options),
-                          escapes.Available() ? StatusPrinter::LineErase::Escape
-                                              : StatusPrinter::LineErase::Spaces);
+    Session session(options, backend);
     backend.SetTextChangeHandler(
-        [&printer](int id, const std::string& text)
+        [&session](int id, const std::string& text)
         {
             if (id == IDC_STATIC_STATUS)
-                printer.Show(text);
+                session.ShowStatus(text);
         });
-    Session session(options, backend, printer);
     backend.SetModalLoopStartHandler(
         [&session]
         {
@@ -351,5 +442,9 @@ int main(int argc, char** argv)
             std::fputs("eprom-burner-cli: interrupted; the action was ended\n", stderr);
     }
     SetActiveBackend(nullptr);
+    if (!session.SettingsFailure().empty())
+        std::fprintf(stderr, "eprom-burner-cli: %s\n", session.SettingsFailure().c_str());
+    if (session.WriteError() != 0)
+        ReportWriteError(StatusStream(options), session.WriteError());
     return session.ExitStatus();
 }

@@ -56,7 +56,15 @@ constexpr const char* HELP_BEFORE_FORMAT =
 )";
 
 constexpr const char* HELP_AFTER_FORMAT =
-    R"(  --pad              accept a raw image smaller than the EPROM: the rest is FF
+    R"(  --pad              accept a raw image smaller than the EPROM: the rest is the --fill byte (FF)
+  --offset ADDRESS   the address of the EPROM's first byte in a record file (hexadecimal after
+                     0x, or decimal), for a ROM mapped above 0: subtracted from the file's
+                     addresses when it is read, added when it is saved
+  --fill XX          the byte, in hexadecimal, of what a record file leaves unset and of --pad
+                     (default FF)
+  --byte-lane LANE   even or odd: the EPROM is one chip of a 16-bit pair and holds the even or
+                     the odd bytes of a file twice its size (with --pad: up to twice); a save
+                     writes its lane and keeps the other of an existing file (else the fill byte)
   --verify           after a burn that succeeded, compare the EPROM with the file
   --diff[=N]         after a compare that differs, list the first N differing bytes (default 16)
                      as "ADDRESS: file XX, chip YY"
@@ -82,6 +90,10 @@ content; exit status 2); a second Ctrl-C ends the program at once.
 
 constexpr unsigned MAX_BITRATE = 4'000'000;
 constexpr std::size_t DEFAULT_DIFF_LIMIT = 16;
+constexpr std::uint64_t MAX_ADDRESS = 0xFFFFFFFF;
+
+// The options that say how the chip's bytes stand in the file.
+constexpr std::array<std::string_view, 3> LAYOUT_OPTIONS{"--offset", "--fill", "--byte-lane"};
 
 // The help's lines are this wide at most; an option's text starts in this column, an action's in
 // the other.
@@ -152,7 +164,7 @@ std::string FormatOptionText()
         extensions.append(Join({listed, " ", format.FilesOfExtensions, ", "}));
     }
     return Join({names, "; by default from the file's extension: ", extensions, "anything else ",
-                 RawImageFormat().Name, ". A record file's unset bytes are FF"});
+                 RawImageFormat().Name, ". A record file's unset bytes are FF by default"});
 }
 
 CliOptions Failure(std::initializer_list<std::string_view> parts)
@@ -253,11 +265,62 @@ std::string ComposeHelp()
                  OptionHelp("--format FORMAT", FormatOptionText()), HELP_AFTER_FORMAT});
 }
 
+// A number that is the whole text, in base.
+template <typename Number> std::optional<Number> WholeNumber(std::string_view text, int base = 10)
+{
+    Number value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 bool IsBitrate(const std::string& value)
 {
-    unsigned rate = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
-    return error == std::errc() && end == value.data() + value.size() && rate >= 1 && rate <= MAX_BITRATE;
+    const std::optional<unsigned> rate = WholeNumber<unsigned>(value);
+    return rate && *rate >= 1 && *rate <= MAX_BITRATE;
+}
+
+// Without its 0x (or 0X): whether text had one.
+bool TakeHexPrefix(std::string_view& text)
+{
+    if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return false;
+    text.remove_prefix(2);
+    return true;
+}
+
+// An address as users write it: hexadecimal after 0x, else decimal; below 4 GB.
+std::optional<std::uint64_t> AddressValue(std::string_view text)
+{
+    const int base = TakeHexPrefix(text) ? 16 : 10;
+    const std::optional<std::uint64_t> address = WholeNumber<std::uint64_t>(text, base);
+    return address && *address <= MAX_ADDRESS ? address : std::nullopt;
+}
+
+// One or two hexadecimal digits, 0x before them or not.
+std::optional<std::uint8_t> ByteValue(std::string_view text)
+{
+    TakeHexPrefix(text);
+    const std::optional<unsigned> byte = WholeNumber<unsigned>(text, 16);
+    if (!byte || text.size() > 2)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*byte);
+}
+
+std::optional<ByteLane> LaneNamed(std::string_view name)
+{
+    for (const ByteLane lane : {ByteLane::Even, ByteLane::Odd})
+    {
+        if (name == ByteLaneName(lane))
+            return lane;
+    }
+    return std::nullopt;
+}
+
+bool IsLayoutOption(std::string_view name)
+{
+    return std::find(LAYOUT_OPTIONS.begin(), LAYOUT_OPTIONS.end(), name) != LAYOUT_OPTIONS.end();
 }
 
 // The check of an option's value; empty when it is good.
@@ -273,6 +336,13 @@ std::string CheckValue(std::string_view option, const std::string& value)
         return Join({"'", value, "' is not an EPROM type (", ListOf(TypeNames(), ", "), ")"});
     if (option == "--format" && ImageFormatNamed(value) == nullptr)
         return Join({"'", value, "' is not an image format (", ImageFormatNames(", "), ")"});
+    if (option == "--offset" && !AddressValue(value))
+        return Join({"'", value,
+                     "' is not an address (hexadecimal after 0x, such as 0x1000, or decimal; below 4 GB)"});
+    if (option == "--fill" && !ByteValue(value))
+        return Join({"'", value, "' is not a byte in hexadecimal (00 to FF)"});
+    if (option == "--byte-lane" && !LaneNamed(value))
+        return Join({"'", value, "' is not a byte lane (even, odd)"});
     return {};
 }
 
@@ -312,6 +382,23 @@ void TakePortName([[maybe_unused]] CliOptions& options)
 #endif
 }
 
+// Takes an option's value that CheckValue found good.
+void TakeValue(CliOptions& options, std::string_view option, const std::string& value)
+{
+    if (option == "--offset")
+        options.Offset = AddressValue(value);
+    else if (option == "--fill")
+        options.Fill = ByteValue(value);
+    else if (option == "--byte-lane")
+        options.Lane = *LaneNamed(value);
+    else
+        *ValueTarget(options, option) = value;
+    if (option == "--type")
+        TakeTypeName(options);
+    else if (option == "--port")
+        TakePortName(options);
+}
+
 bool* SwitchTarget(CliOptions& options, std::string_view option)
 {
     if (option == "--verify")
@@ -325,13 +412,16 @@ bool* SwitchTarget(CliOptions& options, std::string_view option)
     return nullptr;
 }
 
-std::optional<std::size_t> DiffLimit(std::string_view text)
+// The first option given that says how the chip's bytes stand in the file; nullptr for none.
+const char* LayoutOptionGiven(const CliOptions& options)
 {
-    std::size_t limit = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return limit;
+    if (options.Offset)
+        return "--offset";
+    if (options.Fill)
+        return "--fill";
+    if (options.Lane != ByteLane::Whole)
+        return "--byte-lane";
+    return nullptr;
 }
 
 // What the options ask of the action; empty when they fit it.
@@ -343,8 +433,11 @@ std::string CheckCombination(const CliOptions& options)
         return "'--verify' goes with burn-slow and burn-fast";
     if (options.DiffLimit && !IsCompareAction(options.Action) && !options.Verify)
         return "'--diff' goes with compare-master, compare-copy and --verify";
-    if (options.Checksum && !IsSaveAction(options.Action) && !ReadsFileAction(options.Action))
+    const bool usesFile = IsSaveAction(options.Action) || ReadsFileAction(options.Action);
+    if (options.Checksum && !usesFile)
         return "'--checksum' goes with the actions that save, compare or burn";
+    if (const char* option = LayoutOptionGiven(options); option != nullptr && !usesFile)
+        return Join({"'", option, "' goes with the actions that save, compare or burn"});
     return {};
 }
 } // namespace
@@ -377,7 +470,7 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
         const std::string_view inlineValue =
             hasInlineValue ? argument.substr(equals + 1) : std::string_view();
 
-        if (std::optional<std::string>* target = ValueTarget(options, name))
+        if (ValueTarget(options, name) != nullptr || IsLayoutOption(name))
         {
             std::string value;
             if (hasInlineValue)
@@ -386,11 +479,7 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
                 value = arguments[++index];
             if (const std::string problem = CheckValue(name, value); !problem.empty())
                 return Failure({problem});
-            *target = value;
-            if (name == "--type")
-                TakeTypeName(options);
-            else if (name == "--port")
-                TakePortName(options);
+            TakeValue(options, name, value);
             continue;
         }
         if (name == "--simulate")
@@ -403,7 +492,7 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
         }
         if (name == "--diff")
         {
-            options.DiffLimit = hasInlineValue ? DiffLimit(inlineValue) : DEFAULT_DIFF_LIMIT;
+            options.DiffLimit = hasInlineValue ? WholeNumber<std::size_t>(inlineValue) : DEFAULT_DIFF_LIMIT;
             if (!options.DiffLimit)
                 return Failure({"'", inlineValue, "' is not a number of bytes for '--diff'"});
             continue;
@@ -430,6 +519,21 @@ CliOptions ParseCliOptions(std::span<const std::string_view> arguments)
     if (const std::string problem = CheckCombination(options); !problem.empty())
         return Failure({problem});
     return options;
+}
+
+ImageLayout ImageLayoutOf(const CliOptions& options)
+{
+    ImageLayout layout;
+    layout.Offset = options.Offset.value_or(0);
+    layout.Fill = options.Fill.value_or(layout.Fill);
+    layout.Lane = options.Lane;
+    layout.Pad = options.Pad;
+    return layout;
+}
+
+const char* ByteLaneName(ByteLane lane)
+{
+    return lane == ByteLane::Odd ? "odd" : lane == ByteLane::Even ? "even" : "";
 }
 
 const char* CliHelpText()

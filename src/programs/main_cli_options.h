@@ -1,6 +1,9 @@
 #pragma once
 // The command line of eprom-burner-cli.
 
+#include "images/ImageLayout.h"
+
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +34,9 @@ struct CliOptions
     std::optional<std::size_t> DiffLimit; // --diff: how many differing bytes to list
     bool Checksum = false;
     bool Pad = false;
+    std::optional<std::uint64_t> Offset; // the record address of the file image's first byte
+    std::optional<std::uint8_t> Fill;    // what a record file leaves unset, and the padding
+    ByteLane Lane = ByteLane::Whole;
     bool Quiet = false;
     std::string Message; // what is wrong, for UsageError
     std::string Note;    // for standard error before the run: how a type name was taken
@@ -40,6 +46,12 @@ inline constexpr const char* STANDARD_STREAM_FILE = "-";
 
 // The options without the program name.
 CliOptions ParseCliOptions(std::span<const std::string_view> arguments);
+
+// How the chip's bytes stand in the file, as the options say.
+ImageLayout ImageLayoutOf(const CliOptions& options);
+
+// "even" and "odd" as --byte-lane takes them.
+const char* ByteLaneName(ByteLane lane);
 
 const char* CliHelpText();
 

@@ -1,5 +1,6 @@
-// Writing a whole text file. The text goes into a new file beside the target, which then replaces
-// the target in one step, so that a crash or a full disk never leaves a cut-off file behind.
+// Writing a whole file, a text or an image. The bytes go into a new file beside the target, which
+// then replaces the target in one step, so that a crash or a full disk never leaves a cut-off file
+// behind.
 #include "support/FileReplacement.h"
 #include "system/c_System.h"
 
@@ -9,17 +10,41 @@ namespace
 {
 constexpr const char* REPLACEMENT_SUFFIX = ".new";
 
+// The error stays the last one, so that the writer's caller can tell why.
 void ReportFailure(c_System& system, const char* format, CString path, const char* functionName, DWORD error)
 {
-    auto lock = system.LockMessageBuffer();
-    FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format, static_cast<const char*>(path));
-    system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    {
+        auto lock = system.LockMessageBuffer();
+        FormatInto(system.MessageBuffer(), c_System::MESSAGE_BUFFER_SIZE, format,
+                   static_cast<const char*>(path));
+        system.TraceApiError(system.MessageBuffer(), functionName, CLASS_SYSTEM, error);
+    }
+    ::SetLastError(error);
+}
+
+// Discards the replacement whose write failed; the error of the write stays the last one.
+bool Discard(FileReplacement& replacement)
+{
+    const DWORD error = ::GetLastError();
+    replacement.Discard();
+    ::SetLastError(error);
+    return false;
 }
 } // namespace
 
 bool c_System::WriteTextFile(CString path, const char* text)
 {
-    Trace(path, "WriteTextFile", TRACE_OUTPUT, m_TraceClass);
+    return ReplaceWholeFile(path, text, static_cast<DWORD>(std::strlen(text)), "WriteTextFile");
+}
+
+bool c_System::WriteBinaryFile(CString path, const void* bytes, DWORD length)
+{
+    return ReplaceWholeFile(path, bytes, length, "WriteBinaryFile");
+}
+
+bool c_System::ReplaceWholeFile(CString path, const void* bytes, DWORD length, const char* functionName)
+{
+    Trace(path, functionName, TRACE_OUTPUT, m_TraceClass);
     FileReplacement replacement;
     switch (replacement.Begin(path, REPLACEMENT_SUFFIX))
     {
@@ -33,13 +58,12 @@ bool c_System::WriteTextFile(CString path, const char* text)
         return false;
     }
     // A short write is reported by WriteFile; the replacement is then discarded.
-    const auto length = static_cast<DWORD>(std::strlen(text));
     DWORD count = length;
-    if (!WriteFile(replacement.Handle(), text, &count) || count != length)
-        return false;
+    if (!WriteFile(replacement.Handle(), bytes, &count) || count != length)
+        return Discard(replacement);
     if (replacement.Commit())
         return true;
-    ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, "WriteTextFile",
+    ReportFailure(*this, "Die Datei \"%s\" konnte nicht ersetzt werden", path, functionName,
                   ::GetLastError());
     return false;
 }

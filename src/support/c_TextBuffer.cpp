@@ -36,8 +36,12 @@ bool c_TextBuffer::AssignFile(CString path, int traceClass, CString headerCommen
     m_FileName = "";
     if (!g_System.FileExists(path))
         g_System.WriteTextFile(path, "; " + GetFileNamePart(path) + "\r\n\r\n" + headerComment);
+    // A file that cannot be loaded is never rewritten either.
     if (!LoadFile(path))
+    {
+        m_WriteError = ::GetLastError();
         return false;
+    }
     RegisterAllLines();
     FillUpperText();
     m_FileName = path;
@@ -65,6 +69,7 @@ bool c_TextBuffer::LoadFile(CString path)
     DWORD count = size;
     g_System.ReadFile(handle, m_Text.get(), &count);
     m_Text[count] = '\0';
+    m_HoldsNul = std::memchr(m_Text.get(), '\0', count) != nullptr;
     g_System.CloseFile(&handle);
     return count == size;
 }
@@ -247,5 +252,17 @@ bool c_TextBuffer::ReplaceText(unsigned position, unsigned removeLength, const c
     }
     FillUpperText();
     RegisterAllLines();
-    return g_System.WriteTextFile(m_FileName, m_Text.get());
+    if (m_HoldsNul)
+    {
+        FormatInto(m_Message, sizeof m_Message,
+                   "Textdatei \"%s\" : enthält ein NUL-Byte und wird nicht überschrieben, damit nichts "
+                   "dahinter verloren geht",
+                   static_cast<const char*>(m_FileName));
+        g_System.Trace(m_Message, "ReplaceText", TRACE_INI_ERROR, m_TraceClass);
+        m_WriteError = ERROR_INVALID_DATA;
+        return false;
+    }
+    const bool written = g_System.WriteTextFile(m_FileName, m_Text.get());
+    m_WriteError = written ? ERROR_SUCCESS : ::GetLastError();
+    return written;
 }

@@ -2,6 +2,7 @@
 // One whole text file in memory, with a table of its lines; every change is written back at once.
 
 #include "framework/CString.h"
+#include "platform/Win32Types.h"
 
 #include <memory>
 #include <vector>
@@ -36,7 +37,12 @@ public:
     // means the last.
     void GetLineBounds(unsigned line, int* start, int* end) const;
     // Replaces removeLength bytes at position by insert and rewrites the file; the result of the write.
+    // A file that holds a NUL byte is never rewritten: the text ends at the NUL, and a rewrite would
+    // lose what follows it.
     bool ReplaceText(unsigned position, unsigned removeLength, const char* insert);
+    // Why the last rewrite (or the load) failed, a Windows error number; ERROR_SUCCESS once a
+    // rewrite has succeeded.
+    DWORD GetWriteError() const { return m_WriteError; }
 
 protected:
     unsigned LineCount() const { return m_LineCount; }
@@ -65,5 +71,7 @@ private:
     std::vector<LineEntry> m_Lines;
     CString m_FileName;
     bool m_Assigned = false;
+    bool m_HoldsNul = false; // the file's bytes go on behind the text's NUL
+    DWORD m_WriteError = ERROR_SUCCESS;
     char m_Message[MESSAGE_SIZE] = {};
 };

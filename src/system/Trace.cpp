@@ -19,32 +19,85 @@ bool IsKeptEntity(const char* text)
     return std::strncmp(text, KEPT_ENTITY, KEPT_ENTITY_LENGTH) == 0;
 }
 
-// A text from outside (a path, a port name, a setting, an error text) shows on the page as it is
-// and cannot open markup of its own. The program's own texts hold no "<" or ">" and no "&" but
-// that of their fixed blanks, so they stay byte for byte.
+// The length of the well-formed UTF-8 character at text (1 to 4 bytes), or 0 where its bytes are
+// none: a stray continuation byte, a character cut short (by the text's NUL too), an overlong form,
+// a surrogate, a code point beyond U+10FFFF.
+size_t Utf8CharacterLength(const char* text)
+{
+    const auto byteAt = [text](size_t index) { return static_cast<unsigned char>(text[index]); };
+    const unsigned char lead = byteAt(0);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    else
+        return 0;
+    if (byteAt(1) < secondLow || byteAt(1) > secondHigh)
+        return 0;
+    // Each check stops at the first byte that does not continue, so none reads past the NUL.
+    for (size_t index = 2; index < length; ++index)
+    {
+        if (byteAt(index) < 0x80 || byteAt(index) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// A text from outside (a path, a port name, a setting, an error text) shows on the page as it is,
+// cannot open markup of its own, and is UTF-8 as the page declares: a byte that is no part of a
+// UTF-8 character (a file name in another encoding) shows as U+FFFD. The program's own texts hold
+// no "<" or ">", no "&" but that of their fixed blanks and only UTF-8, so they stay byte for byte.
 bool NeedsEscaping(const char* text)
 {
-    for (; *text != '\0'; ++text)
+    while (*text != '\0')
     {
         if (*text == '<' || *text == '>' || (*text == '&' && !IsKeptEntity(text)))
             return true;
+        const size_t length = Utf8CharacterLength(text);
+        if (length == 0)
+            return true;
+        text += length;
     }
     return false;
 }
 
 std::string EscapedForPage(const char* text)
 {
+    constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
     std::string escaped;
-    for (; *text != '\0'; ++text)
+    while (*text != '\0')
     {
+        const size_t length = Utf8CharacterLength(text);
         if (*text == '<')
             escaped += "&lt;";
         else if (*text == '>')
             escaped += "&gt;";
         else if (*text == '&' && !IsKeptEntity(text))
             escaped += "&amp;";
+        else if (length == 0)
+            escaped += REPLACEMENT_CHARACTER;
         else
-            escaped += *text;
+        {
+            escaped.append(text, length);
+            text += length;
+            continue;
+        }
+        ++text;
     }
     return escaped;
 }

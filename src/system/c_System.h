@@ -74,7 +74,10 @@ public:
     bool WriteFile(HANDLE handle, const void* buffer, DWORD* count);
     DWORD GetFileSize(CString path);
     bool FileExists(CString path);
+    // Replaces the file with text; false with the reason as the last error.
     bool WriteTextFile(CString path, const char* text);
+    // The same replacement for bytes that may hold NULs (an image).
+    bool WriteBinaryFile(CString path, const void* bytes, DWORD length);
     bool RemoveFile(CString path);
     bool GetShellFolder(int csidl, CString* path);
 
@@ -84,6 +87,8 @@ public:
     char* MessageBuffer() { return m_MessageBuffer; }
 
 private:
+    bool ReplaceWholeFile(CString path, const void* bytes, DWORD length, const char* functionName);
+
     struct TraceTypeRow
     {
         char tag[NAME_SLOT_SIZE];

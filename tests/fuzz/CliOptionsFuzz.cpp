@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ void CheckRun(const CliOptions& options)
     Require(!options.Verify || IsBurnAction(options.Action));
     Require(!options.DiffLimit || IsCompareAction(options.Action) || options.Verify);
     Require(!(options.Simulate && options.Port));
+    Require(!options.Offset || *options.Offset <= 0xFFFFFFFF);
+    const bool usesFile = IsSaveAction(options.Action) || ReadsFileAction(options.Action);
+    Require(usesFile || (!options.Offset && !options.Fill && options.Lane == ByteLane::Whole));
     Require(options.Simulate || options.SimulateFolder.empty());
 }
 
@@ -70,6 +74,16 @@ std::vector<std::string> CommandLineOf(const CliOptions& options)
     value("--format", options.Format);
     if (options.DiffLimit)
         arguments.push_back("--diff=" + std::to_string(*options.DiffLimit));
+    if (options.Offset)
+        arguments.push_back("--offset=" + std::to_string(*options.Offset));
+    if (options.Fill)
+    {
+        char fill[16];
+        std::snprintf(fill, sizeof fill, "--fill=%02X", *options.Fill);
+        arguments.emplace_back(fill);
+    }
+    if (options.Lane != ByteLane::Whole)
+        arguments.push_back(std::string("--byte-lane=") + ByteLaneName(options.Lane));
     for (const auto& [set, option] :
          {std::pair{options.Verify, "--verify"}, std::pair{options.Checksum, "--checksum"},
           std::pair{options.Pad, "--pad"}, std::pair{options.Quiet, "--quiet"}})
@@ -91,7 +105,8 @@ bool SameOptions(const CliOptions& a, const CliOptions& b)
            a.File == b.File && a.Debug == b.Debug && a.Simulate == b.Simulate &&
            a.SimulateFolder == b.SimulateFolder && a.Action == b.Action && a.Message == b.Message &&
            a.Format == b.Format && a.Verify == b.Verify && a.DiffLimit == b.DiffLimit &&
-           a.Checksum == b.Checksum && a.Pad == b.Pad && a.Quiet == b.Quiet;
+           a.Checksum == b.Checksum && a.Pad == b.Pad && a.Quiet == b.Quiet && a.Offset == b.Offset &&
+           a.Fill == b.Fill && a.Lane == b.Lane;
 }
 } // namespace
 

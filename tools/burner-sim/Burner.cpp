@@ -163,13 +163,14 @@ Reply Burner::Execute(const std::vector<std::uint8_t>& frame)
 Reply Burner::Burn(const std::vector<std::uint8_t>& frame, const EpromType& chip)
 {
     const std::span<const std::uint8_t> data(frame.data() + FRAME_DATA, BLOCK_SIZE);
+    const ChipSocket before = m_Copy;
     const bool complete = m_Copy.Program(Offset(frame), data, chip.Erasable);
     const auto byteTime = frame[FRAME_ACTION] == ACTION_BURN_FAST ? m_FastByteTime : m_SlowByteTime;
     Reply reply = ResultOnly(RESULT_BURNING);
-    reply.Steps.push_back({byteTime * BLOCK_SIZE, {complete ? RESULT_OK : RESULT_BURN_FAILED}});
+    const bool stored = SaveCopy(before, reply);
+    reply.Steps.push_back({byteTime * BLOCK_SIZE, {complete && stored ? RESULT_OK : RESULT_BURN_FAILED}});
     reply.Log = std::string("Copy ") + chip.Name + " burned, second result " +
                 std::to_string(reply.Steps.back().Bytes[0]);
-    SaveCopy(reply);
     return reply;
 }
 
@@ -179,20 +180,29 @@ Reply Burner::Erase(const EpromType& chip)
     {
         return ResultOnly(RESULT_INVALID_COMMAND);
     }
+    const ChipSocket before = m_Copy;
     m_Copy.Erase(chip.Size);
     Reply reply = ResultOnly(RESULT_OK);
+    if (!SaveCopy(before, reply))
+    {
+        reply.Steps.front().Bytes.front() = RESULT_BURN_FAILED;
+    }
     reply.Log = std::string("Copy ") + chip.Name + " erased";
-    SaveCopy(reply);
     return reply;
 }
 
-void Burner::SaveCopy(Reply& reply)
+bool Burner::SaveCopy(const ChipSocket& before, Reply& reply)
 {
     std::string error;
-    if (!m_Copy.Save(error))
+    if (m_Copy.Save(error))
     {
-        reply.Warning = error;
+        return true;
     }
+    // A chip that its image file cannot keep was not changed: a later run, which reads the file,
+    // must find what this one answers.
+    m_Copy = before;
+    reply.Warning = error;
+    return false;
 }
 
 void Burner::ApplyFaults(unsigned block, Reply& reply) const

@@ -43,7 +43,9 @@ private:
     Reply Erase(const EpromType& chip);
     void ApplyFaults(unsigned block, Reply& reply) const;
     const EpromType& ChipFor(unsigned char typeCode) const;
-    void SaveCopy(Reply& reply);
+    // Writes the Copy socket's image back; when that fails, the socket is as it was before and
+    // the reply carries the warning.
+    bool SaveCopy(const ChipSocket& before, Reply& reply);
 
     const FaultPlan m_Faults;
     const bool m_Type0IsEeprom;

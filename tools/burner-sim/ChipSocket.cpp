@@ -62,7 +62,8 @@ bool ChipSocket::Load(std::string& error)
     {
         return true;
     }
-    const UniqueDescriptor image(::open(m_ImagePath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO cannot hold the burner in open() before it is refused.
+    const UniqueDescriptor image(::open(m_ImagePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!image.IsValid())
     {
         if (errno == ENOENT)
@@ -70,6 +71,14 @@ bool ChipSocket::Load(std::string& error)
             return true;
         }
         error = ErrnoText("cannot open", m_ImagePath);
+        return false;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(image.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        error = m_ImagePath + " is not a regular file, not an EPROM image";
         return false;
     }
     std::vector<std::uint8_t> cells(MAX_IMAGE_SIZE + 1);

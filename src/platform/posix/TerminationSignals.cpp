@@ -12,7 +12,8 @@ namespace
 {
 constexpr char SIGNALLED = 's';
 constexpr char FINISHED = 'f';
-constexpr int SIGNALS[] = {SIGINT, SIGTERM};
+// A hang-up (the terminal closed) asks the program to end as a termination request does.
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // A signal handler may only write to a descriptor: the pipe's write end, for the one watch there is.
 std::atomic<int> signalPipeInput{-1};
