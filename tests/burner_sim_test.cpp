@@ -20,6 +20,7 @@
 #include <memory>
 #include <poll.h>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -609,11 +610,11 @@ TEST(BurnerSimLine, CharacterTimeCountsStartDataParityAndStopBits)
 
 TEST(BurnerSimCommandLine, ReadsOptionsAndRefusesWrongOnes)
 {
-    const std::vector<std::string_view> good{"--baud=19200",  "--bits",         "7",
-                                             "--parity=mark", "--stop=1.5",     "--pace",
-                                             "--cut=3:300",   "--result=2:134", "--silent-from=4",
-                                             "--delay=250",   "--hangup=1",     "--garbage=0:16",
-                                             "--type0=2816",  "--alter=1:20"};
+    const std::vector<std::string_view> good{
+        "--baud=19200",    "--bits",       "7",           "--parity=mark",
+        "--stop=1.5",      "--pace",       "--cut=3:300", "--result=2:134",
+        "--silent-from=4", "--delay=250",  "--hangup=1",  "--garbage=0:16",
+        "--type0=2816",    "--alter=1:20", "--break=2",   "--break=5"};
     const CommandLine line = ParseCommandLine(good);
     ASSERT_EQ(line.Kind, CommandLine::Run) << line.Message;
     EXPECT_EQ(line.Config.Line.BitRate, 19200u);
@@ -629,10 +630,11 @@ TEST(BurnerSimCommandLine, ReadsOptionsAndRefusesWrongOnes)
     EXPECT_EQ(line.Config.Faults.Garbage.at(0), 16u);
     EXPECT_TRUE(line.Config.Type0IsEeprom);
     EXPECT_EQ(line.Config.Faults.Alter.at(1), 20u);
+    EXPECT_EQ(line.Config.Faults.BreakBefore, (std::set<unsigned>{2, 5}));
 
     for (std::string_view bad :
          {"--baud=12345", "--bits=9", "--cut=3", "--cut=3:512", "--result=1:256", "--stop=3", "--silent=1",
-          "--delay", "--frobnicate", "--fast-byte-us=7801", "--alter=1:0", "--alter=1:513"})
+          "--delay", "--frobnicate", "--fast-byte-us=7801", "--alter=1:0", "--alter=1:513", "--break=256"})
     {
         const std::vector<std::string_view> arguments{bad};
         EXPECT_EQ(ParseCommandLine(arguments).Kind, CommandLine::Error) << bad;
@@ -720,7 +722,7 @@ TEST(BurnerSimProgram, HelpDocumentsEveryOption)
          {"--device=",     "--baud=",        "--bits=", "--parity=", "--stop=",         "--pace",
           "--resync-gap=", "--master=",      "--copy=", "--type0=",  "--fast-byte-us=", "--slow-byte-us=",
           "--silent ",     "--silent-from=", "--cut=",  "--result=", "--delay=",        "--hangup=",
-          "--garbage=",    "--verbose",      "--help",  "--version", "--alter="})
+          "--garbage=",    "--verbose",      "--help",  "--version", "--alter=",        "--break="})
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
 }
 

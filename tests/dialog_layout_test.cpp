@@ -42,6 +42,10 @@ const std::vector<ExpectedControl> kExpected = {
     {-1, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}},
     {-1, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}},
     {1088, ControlKind::Static, "Status", {7, 172, 179, 10}},
+    // Added after the dialog's own: the chip view's button and the progress along the status line.
+    {1091, ControlKind::PushButton, "&View…", {104, 153, 29, 14}},
+    {1089, ControlKind::ProgressBar, "Progress", {7, 184, 120, 8}},
+    {1090, ControlKind::Static, "", {130, 184, 56, 8}},
 };
 
 const std::vector<int> kRadioIds = {1082, 1084, 1080, 1085, 1086, 1081, 1083, 1087};
@@ -66,11 +70,12 @@ TEST(DialogLayout, DialogFrame)
     EXPECT_STREQ(layout.fontName, "MS Sans Serif");
     EXPECT_EQ(layout.fontPointSize, 8);
     EXPECT_EQ(layout.rect.cx, 194);
-    EXPECT_EQ(layout.rect.cy, 186);
+    // Grown by the progress bar's height.
+    EXPECT_EQ(layout.rect.cy, 194);
     const DWORD styles = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
     EXPECT_EQ(layout.style & styles, styles);
     EXPECT_EQ(layout.exStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
-    EXPECT_EQ(FindDialogTemplate(103), nullptr);
+    EXPECT_EQ(FindDialogTemplate(104), nullptr);
     const IconResource* icon = FindIconResource(IDR_MAINFRAME);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->id, 128u);
@@ -100,7 +105,7 @@ TEST(DialogLayout, ControlsInTemplateOrder)
 TEST(DialogLayout, StylesOfTheControls)
 {
     const DialogTemplate& layout = Layout();
-    // Tab stops: the three lists, the file field and the two buttons, nothing else.
+    // Tab stops: the three lists, the file field, the two buttons and the chip view's, nothing else.
     std::vector<int> tabStops;
     std::vector<int> groupStarts;
     for (size_t index = 0; index < layout.controls.size(); ++index)
@@ -110,9 +115,10 @@ TEST(DialogLayout, StylesOfTheControls)
         if (layout.controls[index].StartsGroup())
             groupStarts.push_back(static_cast<int>(index));
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2}));
-    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 8, 16, 20}))
-        << "the four labels, the first radio, Start after the last one, and the status line";
+    EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1091}));
+    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 8, 16, 20, 23}))
+        << "the four labels, the first radio, Start after the last one, the status line and the "
+           "time beside the progress bar";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
     EXPECT_FALSE(layout.Find(1069)->IsSorted());

@@ -409,13 +409,28 @@ TEST_F(ActionTest, APortThatDisappearsDuringAReadEndsTheAction)
 {
     BurnerSimConfig config;
     config.Faults.HangUpAtBlock = 2;
+    Write("EpromBurner.ini", "[Debug]\r\nDebugActive=TRUE\r\n");
     StartBurner(config, DialogHarness::SHORT_TIMEOUT_MS);
     Write("image.bin", "kept");
     RunWithFile(TypeNamed("2716"), IDC_RADIO_COPY_SAVE);
-    const std::string status = m_Harness.Status();
-    EXPECT_TRUE(status == TIMEOUT_TEXT || status == "Error: RS232 Send Command Error") << status;
+    // The device went away: no time-out is waited for or reported.
+    EXPECT_EQ(m_Harness.Status(),
+              "Error: The connection to the burner was lost: " + m_Burner.PortName() + " is gone.");
+    EXPECT_EQ(Outcome(), ActionOutcome::Failed);
     EXPECT_TRUE(SameBytes(Read("image.bin"), "kept"));
     EXPECT_FALSE(g_Port.IsOpen());
+    const std::vector<TraceEntry> entries = ReadTraceEntries(m_Harness.Dialog().DebugFilePath().Str());
+    const auto named =
+        std::find_if(entries.begin(), entries.end(),
+                     [](const TraceEntry& entry)
+                     {
+                         return entry.type == TRACE_API_ERROR &&
+                                entry.text.find("The device is not connected.") != std::string::npos;
+                     });
+    EXPECT_NE(named, entries.end());
+    EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
+                             [](const TraceEntry& entry)
+                             { return entry.text.find("TimeOut") != std::string::npos; }));
 }
 
 // A save whose file cannot be written in full leaves the old file and no partial one.

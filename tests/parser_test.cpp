@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -485,6 +486,42 @@ TEST_F(ParserDriverTest, AFrameNotSentInFullTimesOut)
     EXPECT_EQ(entries[0].text, " ########### Send TimeOut");
     EXPECT_EQ(entries[0].type, TRACE_BURNER_ERROR);
     EXPECT_TRUE(m_Device.Reads().empty());
+}
+
+// A transfer that finds the device gone (an adapter pulled out) ends the exchange as failed, at
+// whichever step it happens, and nothing is reported as a time-out.
+TEST_F(ParserDriverTest, AnExchangeWhoseDeviceWentAwayFails)
+{
+    const struct
+    {
+        const char* step;
+        std::function<void(FaultSerialDevice&)> fail;
+    } steps[] = {
+        {"send",
+         [](FaultSerialDevice& device) { device.ScriptWrite({.ResultError = ERROR_DEVICE_NOT_CONNECTED}); }},
+        {"answer", [](FaultSerialDevice& device)
+         { device.ScriptRead({.Data = {}, .ResultError = ERROR_DEVICE_NOT_CONNECTED}); }},
+        {"answer's start", [](FaultSerialDevice& device)
+         { device.FailCall(SerialCall::ReadFile, ERROR_DEVICE_NOT_CONNECTED); }},
+    };
+    for (const auto& step : steps)
+    {
+        g_Port.ClosePort();
+        ASSERT_TRUE(OpenPort("PARSERFAULT", SHORT_TIMEOUTS));
+        step.fail(m_Device);
+        Driver driver;
+        driver.Command({0, 4, ACTION_BLANKCHECK, 0});
+        EXPECT_EQ(driver.Only().status, EXCHANGE_FAILED) << step.step;
+        EXPECT_TRUE(g_Port.IsDeviceLost()) << step.step;
+    }
+    for (const std::string& text : ParserTexts("ComandSent"))
+        EXPECT_EQ(text.find("TimeOut"), std::string::npos) << text;
+    for (const std::string& text : ParserTexts("GetResult"))
+        EXPECT_EQ(text.find("TimeOut"), std::string::npos) << text;
+    // The next open starts afresh.
+    g_Port.ClosePort();
+    ASSERT_TRUE(OpenPort("PARSERFAULT", SHORT_TIMEOUTS));
+    EXPECT_FALSE(g_Port.IsDeviceLost());
 }
 
 TEST_F(ParserDriverTest, AnAnswerThatCannotBeAwaitedFails)

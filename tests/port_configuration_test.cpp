@@ -308,6 +308,35 @@ TEST_F(PortConfigurationTest, RateThatTheDriverRejectsClosesThePort)
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.back().type, TRACE_API_ERROR);
     EXPECT_EQ(failures.back().text.rfind("Der Port Status konnte nicht gesetzt werden. Fehler Nr. ", 0), 0u);
+    EXPECT_EQ(g_Port.GetOpenFailure().Str(),
+              "The serial driver of /dev/" + terminal.SlaveName() + " does not take 0 bit/s.");
+}
+
+// The reason names the bit rate only where nothing else can be what the driver refused.
+TEST_F(PortConfigurationTest, ARefusedConfigurationNamesTheRateOnlyWhereItIsTheCause)
+{
+    const struct
+    {
+        DWORD error;
+        const char* byteSize;
+        std::string reason;
+    } cases[] = {
+        {ERROR_INVALID_PARAMETER, "8", "The serial driver of \\\\.\\COM3 does not take 460800 bit/s."},
+        {ERROR_INVALID_PARAMETER, "7", ""},
+        {ERROR_GEN_FAILURE, "8", ""}};
+    for (const auto& refused : cases)
+    {
+        FaultSerialDevice device("COM3");
+        ASSERT_TRUE(g_Port.OpenPort("COM3"));
+        device.FailCall(SerialCall::SetCommConfig, refused.error);
+        PortSettings settings = LineSettings("OFF", "460800");
+        settings.ByteSize = refused.byteSize;
+        EXPECT_FALSE(g_Port.ConfigPort(settings));
+        EXPECT_EQ(g_Port.GetOpenFailure().Str(), refused.reason) << refused.error << " " << refused.byteSize;
+        ASSERT_TRUE(g_Port.OpenPort("COM3"));
+        EXPECT_EQ(g_Port.GetOpenFailure().Str(), "");
+        g_Port.ClosePort();
+    }
 }
 
 TEST_F(PortConfigurationTest, TimeOutsReachTheDevice)

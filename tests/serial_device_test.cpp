@@ -152,7 +152,7 @@ TEST(SerialLineSettings, DcbFieldsMapOntoTermios)
                  {5, SPACEPARITY, ONE5STOPBITS, CS5, PARENB | CMSPAR, true}};
     termios start{};
     start.c_lflag = ICANON | ECHO | ISIG;
-    start.c_iflag = ICRNL | IXANY;
+    start.c_iflag = ICRNL | IXANY | BRKINT;
     start.c_oflag = OPOST;
     for (const auto& line : lines)
     {
@@ -166,10 +166,12 @@ TEST(SerialLineSettings, DcbFieldsMapOntoTermios)
         EXPECT_EQ(settings.c_cflag & CSIZE, line.size) << int(line.byteSize);
         EXPECT_EQ(settings.c_cflag & (PARENB | PARODD | CMSPAR), line.parityFlags) << int(line.parity);
         EXPECT_EQ((settings.c_cflag & CSTOPB) != 0, line.twoStopBits);
-        EXPECT_EQ((settings.c_iflag & INPCK) != 0, line.parity != NOPARITY);
+        EXPECT_NE(settings.c_iflag & INPCK, 0u);
         EXPECT_EQ(cfgetospeed(&settings), B9600);
         EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
-        EXPECT_EQ(settings.c_iflag & (ICRNL | IXANY), 0u);
+        EXPECT_EQ(settings.c_iflag & (ICRNL | IXANY | BRKINT), 0u);
+        // A break is counted by the driver, never read as a 0 byte amid the data.
+        EXPECT_NE(settings.c_iflag & IGNBRK, 0u);
         EXPECT_EQ(settings.c_oflag & OPOST, 0u);
         EXPECT_EQ(settings.c_cc[VMIN], 1);
 
@@ -177,6 +179,20 @@ TEST(SerialLineSettings, DcbFieldsMapOntoTermios)
         EXPECT_EQ(back.ByteSize, line.byteSize);
         EXPECT_EQ(back.Parity, line.parity);
         EXPECT_EQ(back.StopBits, line.twoStopBits ? TWOSTOPBITS : ONESTOPBIT);
+        EXPECT_EQ(back.fParity, line.parity != NOPARITY);
+    }
+
+    // Parity is checked only where asked for; without a parity bit INPCK stays on all the same,
+    // so that the line discipline drops a break that a USB driver put into the data.
+    for (const BYTE parity : {NOPARITY, EVENPARITY})
+    {
+        DCB state{};
+        state.BaudRate = CBR_9600;
+        state.ByteSize = 8;
+        state.Parity = parity;
+        const termios settings = TermiosForState(state, start);
+        EXPECT_EQ((settings.c_iflag & INPCK) != 0, parity == NOPARITY) << int(parity);
+        EXPECT_EQ(StateFromTermios(settings, CBR_9600).fParity, 0u) << int(parity);
     }
 
     const struct
@@ -732,10 +748,12 @@ TEST_F(SerialDeviceTest, HangUpFailsThePendingOperations)
     {
         ASSERT_TRUE(overlapped->Signalled());
         EXPECT_FALSE(GetOverlappedResult(device, overlapped->Get(), &count, FALSE));
-        EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+        EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
     }
     EXPECT_FALSE(ReadFileOn(buffer, sizeof buffer, read));
-    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_FALSE(PurgeComm(device, PURGE_RXCLEAR));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
 }
 
 TEST_F(SerialDeviceTest, LineStatusOfAPseudoTerminal)

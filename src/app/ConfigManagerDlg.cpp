@@ -6,6 +6,7 @@
 #include "burner/c_Parser.h"
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/EpromTypes.h"
+#include "framework/DesktopFunctions.h"
 #include "framework/WindowFunctions.h"
 #include "platform/Shell.h"
 #include "platform/Win32.h"
@@ -23,6 +24,8 @@ constexpr const char* DEFAULT_DATA_FILE = "Eprom.dat";
 constexpr int MODULE_PATH_SIZE = 400;
 constexpr const char* STOP_QUESTION = "An action is running. Stop it and close the program?";
 constexpr const char* SETTINGS_NOT_STORED = "The settings could not be stored: ";
+constexpr const char* ABOUT_CAPTION = "About Eprom Burner";
+constexpr const char* LICENCE_TEXT = "MIT License, Copyright (c) 2026 The EPROM Burner developers";
 
 constexpr const char* INI_HEADER_COMMENT =
     "; Handshake: Off, CTS, RTS, RTS+CTS, SoftBidir, SoftToModem (unidirectional), SoftToPC "
@@ -60,6 +63,9 @@ ON_CBN_SELCHANGE(IDC_COMBO_PORT, OnSelchangePort)
 ON_EN_CHANGE(IDC_EDIT_FILE, OnChangeFile)
 ON_CBN_SELCHANGE(IDC_COMBO_BITRATE, OnSelchangeBitrate)
 ON_CBN_SELCHANGE(IDC_COMBO_EPROMTYPE, OnSelchangeEpromType)
+ON_BN_CLICKED(IDC_BUTTON_VIEW, OnButtonView)
+ON_STN_DBLCLK(IDC_STATIC_STATUS, OnButtonView)
+ON_COMMAND(IDHELP, OnHelp)
 END_MESSAGE_MAP()
 
 CConfigManagerDlg::CConfigManagerDlg(CWnd* parent) : CDialog(IDD, parent)
@@ -122,14 +128,19 @@ BOOL CConfigManagerDlg::OnInitDialog()
 
     UpdateData(FALSE);
     ShowSettings();
+    m_RecentFiles.Load(g_Ini, m_File, g_System.FileExists(m_File));
 
     m_DebugFile = programFolder + DEBUG_FILE_NAME;
     g_System.RemoveFile(m_DebugFile);
 
     SHAutoComplete(m_EditFile.GetSafeHwnd(), SHACF_FILESYSTEM);
+    OfferRecentFiles(m_EditFile.GetSafeHwnd(), m_RecentFiles.Files());
     m_EditFile.SetFocus();
     m_hStatus = m_Status.GetSafeHwnd();
     m_hBtnStart = m_BtnStart.GetSafeHwnd();
+    m_hProgress = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS);
+    m_hTime = ::GetDlgItem(GetSafeHwnd(), IDC_STATIC_TIME);
+    GetWindowText(m_Caption);
     m_Closing = false;
     return TRUE;
 }
@@ -206,6 +217,8 @@ void CConfigManagerDlg::OnPaint()
 void CConfigManagerDlg::OnDestroy()
 {
     CDialog::OnDestroy();
+    // The window it owns goes before it.
+    m_ChipView.reset();
     StopRunningAction();
     g_System.CloseFile(&m_hFile);
     SaveSettings();
@@ -223,6 +236,8 @@ void CConfigManagerDlg::OfferPortForThisRun(const CString& name)
 void CConfigManagerDlg::SaveSettings()
 {
     StoreSettings();
+    if (m_KeepRecentFiles)
+        m_RecentFiles.Store(g_Ini, m_File);
     // What failed is the file: a value too long for it is the request's to refuse.
     const DWORD error = g_Ini.GetWriteError();
     if (error == ERROR_SUCCESS)
@@ -248,6 +263,32 @@ void CConfigManagerDlg::StoreSettings()
     m_ComPort = m_StoredPort;
     m_Variables.SaveAll();
     m_ComPort = used;
+}
+
+void CConfigManagerDlg::UseRecentFile()
+{
+    // The user's file, not one this run was given in its place.
+    if (m_KeepRecentFiles && m_RecentFiles.Use(m_File))
+        OfferRecentFiles(m_EditFile.GetSafeHwnd(), m_RecentFiles.Files());
+}
+
+void CConfigManagerDlg::OnButtonView()
+{
+    if (!m_ChipView)
+        m_ChipView = std::make_unique<CChipViewDlg>(this, GetProgramsOwnFiles());
+    ChipImage image;
+    {
+        std::lock_guard lock(m_LastReadMutex);
+        image = m_LastRead;
+    }
+    m_ChipView->Show(std::move(image));
+}
+
+void CConfigManagerDlg::OnHelp()
+{
+    const CString text = m_Caption + "\nVersion " EPROM_BURNER_VERSION "\n\n" + LICENCE_TEXT +
+                         "\n\nSettings: " + m_IniFile + "\nDebug file: " + m_DebugFile;
+    ::MessageBoxA(GetSafeHwnd(), text, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 // In the window the note comes after the action's last text, which would otherwise overwrite it.
@@ -278,10 +319,9 @@ void CConfigManagerDlg::OnCancel()
 
 bool CConfigManagerDlg::UserAgreesToStop()
 {
-    CString caption;
-    GetWindowText(caption);
-    return ::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
-           IDYES;
+    // The dialog's own title: while the action runs the window's shows its percentage.
+    return ::MessageBoxA(GetSafeHwnd(), STOP_QUESTION, m_Caption,
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void CConfigManagerDlg::OnSelchangePort()
@@ -375,8 +415,11 @@ void CConfigManagerDlg::OnButtonAction()
         return Refuse(m_Message, &m_ComboPort);
     }
 
+    if (action->File != FileUse::None)
+        UseRecentFile();
     m_ActionRunning.store(true, std::memory_order_release);
     ::EnableWindow(m_hBtnStart, FALSE);
+    StartProgress();
     // A burn's frames carry the file's blocks.
     if (burnerAction.SecondResult)
     {
@@ -514,6 +557,12 @@ bool CConfigManagerDlg::OpenPort()
 void CConfigManagerDlg::ShowStatus(CString functionName, CString text)
 {
     g_System.Trace(text, CString("CConfigManagerDlg::") + functionName, TRACE_INFORMATION, m_TraceClass);
+    SetStatusText(text);
+}
+
+void CConfigManagerDlg::SetStatusText(const char* text)
+{
+    m_StatusText = text;
     ::SetWindowTextA(m_hStatus, text);
 }
 
@@ -524,7 +573,10 @@ bool CConfigManagerDlg::EndAction()
     g_System.CloseFile(&m_hFile);
     g_Port.ClosePort();
     if (ended)
+    {
         ShowSettingsFailure();
+        EndProgress();
+    }
     ::EnableWindow(m_hBtnStart, TRUE);
     // Told under the lock: a waiter that finds the action ended may destroy the dialog at once, and
     // only gets the lock once the notification is out.

@@ -7,7 +7,10 @@
 // The main dialog: the controls, the settings, the action in progress and the data transfer that
 // drives it block by block.
 
+#include "app/ActionProgress.h"
 #include "app/ActionResult.h"
+#include "app/ChipViewDlg.h"
+#include "app/RecentFiles.h"
 #include "app/Resource.h"
 #include "framework/Framework.h"
 #include "port/PortSettings.h"
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -108,6 +112,16 @@ public:
     {
         m_OnSettingsFailure = std::move(onFailure);
     }
+    // Told on the scheduler thread of every block's progress, as the window shows it.
+    void SetProgressHandler(std::function<void(const ActionProgress& progress)> onProgress)
+    {
+        m_OnProgress = std::move(onProgress);
+    }
+    // A front end without the file field keeps no files used last.
+    void KeepNoRecentFiles() { m_KeepRecentFiles = false; }
+    const std::vector<std::string>& GetRecentFiles() const { return m_RecentFiles.Files(); }
+    // The chip view; null until it was first opened. GUI thread.
+    CChipViewDlg* GetChipView() const { return m_ChipView.get(); }
 
 protected:
     HICON m_hIcon;
@@ -126,6 +140,8 @@ protected:
     int m_Offset = 0;
     HWND m_hStatus = nullptr;
     HWND m_hBtnStart = nullptr;
+    HWND m_hProgress = nullptr;
+    HWND m_hTime = nullptr;
     int m_Compare = 0;
     int m_BurnPhase = 0;
     CString m_Message;
@@ -133,6 +149,16 @@ protected:
     BYTE m_FileData[DATA_BUFFER_SIZE] = {};
     BYTE m_EpromData[DATA_BUFFER_SIZE] = {};
     ActionResult m_Result;
+    CString m_Caption;    // the dialog's title, without an action's percentage
+    CString m_StatusText; // what the status line shows
+    ActionProgress m_Progress;
+    std::function<void(const ActionProgress&)> m_OnProgress;
+    // The image of the last action that read the chip, set on the scheduler thread at its end.
+    ChipImage m_LastRead;
+    std::mutex m_LastReadMutex;
+    std::unique_ptr<CChipViewDlg> m_ChipView;
+    RecentFiles m_RecentFiles;
+    bool m_KeepRecentFiles = true;
 
     // Receive interval, receive total and send total time-out of the port, in milliseconds.
     struct PortTimeOuts
@@ -171,6 +197,8 @@ protected:
     void OnChangeFile();
     void OnSelchangeBitrate();
     void OnSelchangeEpromType();
+    void OnButtonView();
+    void OnHelp();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -197,4 +225,14 @@ private:
     void ShowProgress(const char* functionName, const char* format);
     void ShowCompareResult();
     void SaveEpromData();
+    void KeepLastRead();
+    // The status line's text, and what the user may want to know of it after the action.
+    void SetStatusText(const char* text);
+    void UseRecentFile();
+
+    // Progress beside the status line, in the title and on the task bar, and the notice at the
+    // end of a long action; safe on either thread.
+    void StartProgress();
+    void ShowBlockProgress();
+    void EndProgress();
 };

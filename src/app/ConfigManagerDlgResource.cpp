@@ -62,7 +62,47 @@ constexpr ControlTemplate kConfigManagerControls[] = {
     {IDCANCEL, ControlKind::PushButton, "Exit", {135, 154, 50, 14}, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}, kChild | BS_GROUPBOX},
-    {IDC_STATIC_STATUS, ControlKind::Static, "Status", {7, 172, 179, 10}, kLabel | SS_SUNKEN},
+    {IDC_STATIC_STATUS, ControlKind::Static, "Status", {7, 172, 179, 10}, kLabel | SS_SUNKEN | SS_NOTIFY},
+    // Added beside the dialog's own controls, after them so that the tab order stays theirs.
+    {IDC_BUTTON_VIEW,
+     ControlKind::PushButton,
+     "&View…",
+     {104, 153, 29, 14},
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {IDC_PROGRESS, ControlKind::ProgressBar, "Progress", {7, 184, 120, 8}, kChild},
+    {IDC_STATIC_TIME, ControlKind::Static, "", {130, 184, 56, 8}, kLabel},
+};
+
+constexpr DWORD kButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
+
+constexpr ControlTemplate kChipViewControls[] = {
+    {IDC_HEX_VIEW, ControlKind::HexView, "Chip bytes", {7, 7, 316, 170}, kChild | WS_TABSTOP | WS_BORDER},
+    {IDC_STATIC_DIFFERENCES, ControlKind::Static, "", {7, 181, 316, 8}, kLabel},
+    {IDC_STATIC_CHIP_SUM, ControlKind::Static, "", {7, 191, 316, 8}, kLabel},
+    {IDC_STATIC_FILE_SUM, ControlKind::Static, "", {7, 201, 316, 8}, kLabel},
+    {IDC_BUTTON_PREVIOUS, ControlKind::PushButton, "&Previous difference", {7, 213, 74, 14}, kButton},
+    {IDC_BUTTON_NEXT, ControlKind::PushButton, "&Next difference", {85, 213, 74, 14}, kButton},
+    {IDC_STATIC, ControlKind::Static, "&Address", {178, 216, 30, 8}, kLabel},
+    {IDC_EDIT_ADDRESS,
+     ControlKind::Edit,
+     "",
+     {210, 213, 44, 12},
+     kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {IDC_BUTTON_GOTO, ControlKind::PushButton, "&Go to", {258, 213, 65, 14}, kButton},
+    {IDC_BUTTON_COPY, ControlKind::PushButton, "&Copy", {7, 231, 74, 14}, kButton},
+    {IDC_BUTTON_SAVE_DIFFERENCES, ControlKind::PushButton, "&Save differences…", {85, 231, 74, 14}, kButton},
+    {IDCANCEL, ControlKind::PushButton, "Close", {258, 231, 65, 14}, kButton},
+};
+
+constexpr DialogTemplate kChipViewDialog = {
+    IDD_CHIP_VIEW,
+    "Chip",
+    "MS Sans Serif",
+    8,
+    {0, 0, 330, 252},
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_SETFONT,
+    0,
+    kChipViewControls,
 };
 
 constexpr DialogTemplate kConfigManagerDialog = {
@@ -70,7 +110,7 @@ constexpr DialogTemplate kConfigManagerDialog = {
     "Dravik Eprom Burner by Vantrix",
     "MS Sans Serif",
     8,
-    {0, 0, 194, 186},
+    {0, 0, 194, 194},
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
     WS_EX_APPWINDOW,
     kConfigManagerControls,
@@ -81,7 +121,15 @@ constexpr IconResource kProgramIcon = {IDR_MAINFRAME, "eprom-burner"};
 
 const DialogTemplate* FindDialogTemplate(UINT id)
 {
-    return id == IDD_CONFIGMANAGER_DIALOG ? &kConfigManagerDialog : nullptr;
+    switch (id)
+    {
+    case IDD_CONFIGMANAGER_DIALOG:
+        return &kConfigManagerDialog;
+    case IDD_CHIP_VIEW:
+        return &kChipViewDialog;
+    default:
+        return nullptr;
+    }
 }
 
 const IconResource* FindIconResource(UINT id)

@@ -6,6 +6,7 @@
 #include "burner/protocol/BurnerFrame.h"
 #include "burner/protocol/ResultCodes.h"
 #include "framework/WindowFunctions.h"
+#include "port/c_Port.h"
 
 #include <cstring>
 #include <string>
@@ -19,6 +20,12 @@ constexpr const char* SAVED_TO_FILE_TEXT = "Eprom content successfully saved to 
 std::string CompareDifferText(unsigned differences)
 {
     return "Compare Result: Eprom and file differ in " + std::to_string(differences) + " Bytes !";
+}
+
+// "Error: The connection to the burner was lost: /dev/ttyACM0 is gone."
+std::string ConnectionLostText(const CString& device)
+{
+    return "Error: The connection to the burner was lost: " + device.Str() + " is gone.";
 }
 
 // What a result the status line shows says of the action, should it be the last.
@@ -47,6 +54,7 @@ void CConfigManagerDlg::ShowProgress(const char* functionName, const char* forma
     m_Result = {};
     m_Message.Format(format, static_cast<unsigned>(Progress()));
     ShowStatus(functionName, m_Message);
+    ShowBlockProgress();
 }
 
 bool CConfigManagerDlg::CheckRS232(int status)
@@ -58,7 +66,10 @@ bool CConfigManagerDlg::CheckRS232(int status)
     case EXCHANGE_OK:
         return true;
     case EXCHANGE_FAILED:
-        ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
+        if (g_Port.IsDeviceLost())
+            ShowStatus("CheckRS232", ConnectionLostText(g_Port.GetDevicePath()).c_str());
+        else
+            ShowStatus("CheckRS232", EXCHANGE_FAILED_TEXT);
         return false;
     case EXCHANGE_TIMEOUT:
         ShowStatus("CheckRS232", EXCHANGE_TIMEOUT_TEXT);
@@ -81,7 +92,7 @@ bool CConfigManagerDlg::CmdSentCallback(int status, INT_PTR data)
     // The text the status line shows is what the action ends with when nothing follows.
     if (code != RESULT_BURNING)
     {
-        ::SetWindowTextA(m_hStatus, m_Message);
+        SetStatusText(m_Message);
         m_Result.Outcome = OutcomeOfResult(code);
     }
     if (IsErrorResult(code))
@@ -142,12 +153,24 @@ bool CConfigManagerDlg::ReadDataCallback(int status, INT_PTR data)
         g_Parser.SendCommand(m_Command, FRAME_LENGTH_READ, 1, &m_CmdSentCallback);
         return true;
     }
+    KeepLastRead();
     if (m_Compare == 1)
         ShowCompareResult();
     else
         SaveEpromData();
     EndAction();
     return true;
+}
+
+void CConfigManagerDlg::KeepLastRead()
+{
+    const std::size_t size = static_cast<std::size_t>(m_EpromSize);
+    std::lock_guard lock(m_LastReadMutex);
+    m_LastRead.Chip.assign(m_EpromData, m_EpromData + size);
+    if (m_Compare == 1)
+        m_LastRead.File.assign(m_FileData, m_FileData + size);
+    else
+        m_LastRead.File.clear();
 }
 
 void CConfigManagerDlg::ShowCompareResult()
@@ -176,6 +199,6 @@ void CConfigManagerDlg::SaveEpromData()
         ShowStatus("ReadDataCallback", SAVED_TO_FILE_TEXT);
         return;
     }
-    ::SetWindowTextA(m_hStatus, "");
+    SetStatusText("");
     ::MessageBoxA(GetSafeHwnd(), "Error writing the specified file.", "Error", MB_OK | MB_ICONSTOP);
 }

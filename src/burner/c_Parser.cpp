@@ -41,8 +41,7 @@ bool c_Parser::ComandSent(int sent, INT_PTR)
 {
     if (sent != m_SendCount)
     {
-        g_System.Trace(" ########### Send TimeOut", "ComandSent", TRACE_BURNER_ERROR, m_TraceClass);
-        Report(EXCHANGE_TIMEOUT);
+        ReportShortTransfer(" ########### Send TimeOut", "ComandSent");
         return true;
     }
     if (!g_Port.RecvBlock(static_cast<int>(m_ExpectedCount), m_RecvBuffer, &m_CbGetResult))
@@ -56,7 +55,7 @@ bool c_Parser::GetResult(int received, INT_PTR data)
 {
     if (received == 0)
     {
-        ReportTimeOut("GetResult");
+        ReportShortTransfer(" ########### Receive TimeOut", "GetResult");
         return true;
     }
     g_System.TraceHexData(reinterpret_cast<const BYTE*>(data), static_cast<DWORD>(received), "GetResult",
@@ -84,7 +83,7 @@ bool c_Parser::AnswerRecvd(int received, INT_PTR data)
 {
     if (static_cast<unsigned>(received) != m_ExpectedCount)
     {
-        ReportTimeOut("AnswerRecvd");
+        ReportShortTransfer(" ########### Receive TimeOut", "AnswerRecvd");
         return true;
     }
     FormatInto(m_TextBuffer, sizeof m_TextBuffer, "Received %u Bytes", static_cast<unsigned>(received));
@@ -95,9 +94,15 @@ bool c_Parser::AnswerRecvd(int received, INT_PTR data)
     return true;
 }
 
-void c_Parser::ReportTimeOut(const char* functionName)
+// A transfer that ended short ran out of time, unless the port's device went away meanwhile.
+void c_Parser::ReportShortTransfer(const char* timeOutText, const char* functionName)
 {
-    g_System.Trace(" ########### Receive TimeOut", functionName, TRACE_BURNER_ERROR, m_TraceClass);
+    if (g_Port.IsDeviceLost())
+    {
+        Report(EXCHANGE_FAILED);
+        return;
+    }
+    g_System.Trace(timeOutText, functionName, TRACE_BURNER_ERROR, m_TraceClass);
     Report(EXCHANGE_TIMEOUT);
 }
 

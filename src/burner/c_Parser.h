@@ -27,8 +27,8 @@ public:
     // Sends the first length bytes of frame, then awaits answerLength bytes. The frame must stay
     // unchanged until the result callback has run. The result callback gets
     // Execute(status, data): status 0 with the received bytes, 1 when the port refused or failed
-    // the transfer (at once, on the calling thread, when it refused to start it), 2 on a time-out;
-    // data points at an empty text for 1 and 2.
+    // the transfer (at once, on the calling thread, when it refused to start it; also when the
+    // port's device went away), 2 on a time-out; data points at an empty text for 1 and 2.
     bool SendCommand(const BYTE* frame, int length, unsigned answerLength, c_CallbackBase* resultCallback);
     // Awaits count bytes (at most MAX_LISTEN_COUNT; more are cut to that) without sending.
     bool Listen(unsigned count, c_CallbackBase* resultCallback);
@@ -40,7 +40,7 @@ public:
 
 private:
     void Report(int status);
-    void ReportTimeOut(const char* functionName);
+    void ReportShortTransfer(const char* timeOutText, const char* functionName);
 
     int m_TraceClass = CLASS_PARSER;
     c_Callback<c_Parser> m_CbComandSent;

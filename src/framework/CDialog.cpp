@@ -175,6 +175,12 @@ void CDialog::HandleDialogKey(int key)
         HandleCommand(IDCANCEL, BN_CLICKED);
         return;
     }
+    // Help is the dialog's command, whichever control has the focus.
+    if (key == VK_F1)
+    {
+        HandleCommand(IDHELP, BN_CLICKED);
+        return;
+    }
     if (key != VK_RETURN)
         return;
     int id = m_Layout->DefaultButtonId();

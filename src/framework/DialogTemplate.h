@@ -15,6 +15,8 @@ enum class ControlKind
     PushButton,
     RadioButton,
     ComboBox,
+    ProgressBar, // the position from 0 to 100
+    HexView,     // bytes as rows of address, hex and text
 };
 
 // A rectangle in dialog units (x and y of the top left corner, width and height).

@@ -77,3 +77,4 @@ protected:                                                                      
 #define ON_BN_CLICKED(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, BN_CLICKED, id, memberFunction)
 #define ON_CBN_SELCHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, CBN_SELCHANGE, id, memberFunction)
 #define ON_EN_CHANGE(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, EN_CHANGE, id, memberFunction)
+#define ON_STN_DBLCLK(id, memberFunction) AFX_MSG_ENTRY(WM_COMMAND, STN_DBLCLK, id, memberFunction)

@@ -11,7 +11,9 @@
 #include "framework/DialogTemplate.h"
 #include "framework/WindowTypes.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 // How a backend reports what the user did; implemented by the framework's dialog. Called on the
 // dialog's GUI thread only.
@@ -24,7 +26,7 @@ public:
     // user or the program, as Windows reports it).
     virtual void OnControlNotify(int controlId, UINT code) = 0;
     // A dialog key the backend does not handle itself: VK_RETURN presses the focused push
-    // button or else the default one, VK_ESCAPE cancels.
+    // button or else the default one, VK_ESCAPE cancels, VK_F1 asks for help (IDHELP).
     virtual void OnDialogKey(int key) = 0;
     // The close box of the caption: cancels, like Escape.
     virtual void OnCloseRequest() = 0;
@@ -108,6 +110,32 @@ public:
     // An edit control for a file path: it completes paths as the user types, and where the
     // window system has one, offers its file dialog. False for a handle that is no edit control.
     virtual bool AssistFilePathEdit(HWND edit) = 0;
+    // The files used last, newest first, offered by the file path edit besides its completion.
+    virtual void OfferRecentFiles(HWND edit, const std::vector<std::string>& files) = 0;
+
+    // A progress bar's position, 0 to 100.
+    virtual bool SetProgressPos(HWND bar, int position) = 0;
+    // The percentage on the dialog's task bar entry, where the desktop shows one; a negative
+    // percentage takes it away.
+    virtual void SetTaskbarProgress(HWND dialog, int percent) = 0;
+    // Whether the user works in the dialog or in a window it owns.
+    virtual bool IsActiveWindow(HWND dialog) = 0;
+    // Tells the user who works elsewhere: a desktop notification with the title and text, and
+    // the dialog's task bar entry asking for attention.
+    virtual void NotifyUser(HWND dialog, const char* title, const char* text) = 0;
+
+    // A hex view shows chip, 16 bytes a row (address, hex, text); where file holds bytes, those
+    // of chip that differ from it are marked, each with the file's byte beside it. Only the rows
+    // in sight are drawn.
+    virtual bool HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file) = 0;
+    // Brings the byte at the address into sight and selects it alone.
+    virtual bool HexViewSelect(HWND view, int address) = 0;
+    // The first selected address and the count of selected bytes; false when none is selected.
+    virtual bool HexViewGetSelection(HWND view, int& first, int& count) = 0;
+    // Puts the text on the clipboard.
+    virtual bool SetClipboardText(HWND owner, const char* text) = 0;
+    // Asks for the name of a file to write; false when the user cancels.
+    virtual bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) = 0;
 };
 
 // The active backend; the headless one until a program installs another.

@@ -176,6 +176,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return FindComboItem(backend, window, index, text, Match::Prefix);
     case CB_SELECTSTRING:
         return SelectComboItem(backend, window, index, text);
+    case PBM_SETPOS:
+        return backend.SetProgressPos(window, index) ? TRUE : FALSE;
     case WM_SETICON:
         return reinterpret_cast<LRESULT>(
             backend.SetIcon(window, reinterpret_cast<HICON>(lParam), wParam == ICON_BIG));

@@ -18,6 +18,7 @@ constexpr UINT MB_ICONINFORMATION = 0x00000040;
 constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDHELP = 9;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 #endif // _WIN32
@@ -52,6 +53,6 @@ BOOL SHAutoComplete(HWND edit, DWORD flags);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The messages of buttons (BM_GETCHECK, BM_SETCHECK), combo boxes (CB_...), texts
-// (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_SETICON and WM_ICONERASEBKGND (wParam: the
-// paint context). Other messages answer 0.
+// (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), progress bars (PBM_SETPOS), WM_SETICON and
+// WM_ICONERASEBKGND (wParam: the paint context). Other messages answer 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@
 // eprom-burner-cli and the tests, win32 for the window), so in the code that sees the framework
 // they take the place of user32's functions of the same names. The win32 backend reaches user32's
 // own through win32/User32.h. shlwapi.h is seen before its SHAutoComplete is taken over.
+#include <commctrl.h>
 #include <shlwapi.h>
 #define GetDlgCtrlID FrameworkGetDlgCtrlID
 #define GetDlgItem FrameworkGetDlgItem
@@ -57,6 +58,8 @@ constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT PBM_SETPOS = 0x0402;
 
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -77,6 +80,7 @@ constexpr int CB_ERR = -1;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT STN_DBLCLK = 1;
 
 constexpr int BST_UNCHECKED = 0;
 constexpr int BST_CHECKED = 1;
@@ -112,6 +116,7 @@ constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
 constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_SUNKEN = 0x1000;
 
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
@@ -120,6 +125,7 @@ constexpr DWORD CBS_SORT = 0x0100;
 // Keys the dialog manager handles
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_F1 = 0x70;
 
 // System metrics
 constexpr int SM_CXICON = 11;

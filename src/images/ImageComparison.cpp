@@ -23,11 +23,15 @@ std::string Hex(std::size_t value, int digits)
 }
 } // namespace
 
+std::string AddressText(std::size_t address, std::size_t size)
+{
+    return Hex(address, AddressDigits(size));
+}
+
 std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file,
                                          std::span<const std::uint8_t> chip, std::size_t limit)
 {
     const std::size_t size = std::min(file.size(), chip.size());
-    const int digits = AddressDigits(size);
     std::vector<std::string> lines;
     std::size_t more = 0;
     for (std::size_t address = 0; address < size; ++address)
@@ -39,7 +43,7 @@ std::vector<std::string> DifferenceLines(std::span<const std::uint8_t> file,
             ++more;
             continue;
         }
-        lines.push_back(Hex(address, digits) + ": file " + Hex(file[address], 2) + ", chip " +
+        lines.push_back(AddressText(address, size) + ": file " + Hex(file[address], 2) + ", chip " +
                         Hex(chip[address], 2));
     }
     if (more > 0)

@@ -210,7 +210,8 @@ BOOL SetCommMask(HANDLE device, DWORD eventMask);
 // EV_RLSD, EV_RING, EV_BREAK and EV_ERR come where the driver reports modem changes and counts line
 // errors (real UARTs, most USB adapters); elsewhere (a pseudo-terminal) the wait stays pending until
 // SetCommMask or CloseHandle. EV_RXCHAR, EV_RXFLAG and EV_TXEMPTY are never reported. A device that
-// went away (hang-up, adapter pulled) fails every pending operation with ERROR_GEN_FAILURE.
+// went away (hang-up, adapter pulled) fails every pending operation, and every later one, with
+// ERROR_DEVICE_NOT_CONNECTED.
 BOOL WaitCommEvent(HANDLE device, LPDWORD eventMask, LPOVERLAPPED overlapped);
 // MS_*_ON bits; a device without modem lines (a pseudo-terminal) reports all lines off.
 BOOL GetCommModemStatus(HANDLE device, LPDWORD modemStatus);

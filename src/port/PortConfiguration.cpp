@@ -1,4 +1,5 @@
 // Line settings from their text form into the DCB, and the time-outs.
+#include "platform/Errors.h"
 #include "port/c_Port.h"
 
 #include <cstdlib>
@@ -71,12 +72,25 @@ bool c_Port::ConfigPort(PortSettings& settings)
         return false;
     if (!SetCommConfig(device, &m_PortConfig, COMM_CONFIG_SIZE))
     {
-        TraceApiError("Der Port Status konnte nicht gesetzt werden.", "ConfigPort", 0);
+        const DWORD error = GetLastError();
+        TraceApiError("Der Port Status konnte nicht gesetzt werden.", "ConfigPort", error);
+        m_OpenFailure = DescribeRefusedSettings(error);
         ClosePort();
         return false;
     }
     m_Configured.store(true, std::memory_order_release);
     return true;
+}
+
+// Every serial driver takes 8 data bits: what it refuses of such a line is its bit rate.
+CString c_Port::DescribeRefusedSettings(DWORD error) const
+{
+    if (error != ERROR_INVALID_PARAMETER || m_PortConfig.dcb.ByteSize != 8)
+        return CString();
+    CString reason;
+    reason.Format("The serial driver of %s does not take %d bit/s.", static_cast<const char*>(m_DevicePath),
+                  m_BitRate);
+    return reason;
 }
 
 bool c_Port::ApplyHandShake(const CString& handShake)

@@ -79,7 +79,7 @@ bool c_Port::HandleLineEvent(int, INT_PTR)
     }
     const DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING)
-        TraceApiError("Fehler von WaitCommEvent()", "HandleLineEvent", error);
+        TraceTransferError("Fehler von WaitCommEvent()", "HandleLineEvent", error);
     return true;
 }
 

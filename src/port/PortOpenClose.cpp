@@ -38,11 +38,19 @@ CString DescribeOpenFailure(const CString& portName, DWORD error)
         reason += " Another program has it open.";
     return reason;
 }
+
+// The device as the system names it, for the user; the path that was opened where it cannot tell.
+CString DevicePathOf(const CString& portName, const CString& openedPath)
+{
+    SERIAL_DEVICE_INFO device;
+    return GetSerialDeviceInfo(portName, &device) && device.Exists ? CString(device.Path) : openedPath;
+}
 } // namespace
 
 bool c_Port::OpenPort(CString portName)
 {
     m_OpenFailure.Empty();
+    m_DeviceLost.store(false, std::memory_order_release);
     if (IsOpen())
         return RefuseAndClose("Der Port ist bereits offen !", "OpenPort");
     // Registering an event a second time changes nothing, so every open may do it.
@@ -64,6 +72,7 @@ bool c_Port::OpenPort(CString portName)
         TraceApiError(text, "OpenPort", error);
         return false;
     }
+    m_DevicePath = DevicePathOf(m_PortName, path);
     m_hDevice.store(device, std::memory_order_release);
 
     char text[TRACE_TEXT_SIZE];

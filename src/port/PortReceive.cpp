@@ -51,7 +51,7 @@ bool c_Port::StartRead(BYTE* buffer, DWORD length, const char* functionName)
     const DWORD error = GetLastError();
     if (error == ERROR_IO_PENDING)
         return true;
-    TraceApiError("Fehler von ReadFile()", functionName, error);
+    TraceTransferError("Fehler von ReadFile()", functionName, error);
     return false;
 }
 

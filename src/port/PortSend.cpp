@@ -43,7 +43,7 @@ bool c_Port::SendBlock(int length, const BYTE* data, c_CallbackBase* callback, b
     const DWORD error = GetLastError();
     if (error == ERROR_IO_PENDING)
         return true;
-    TraceApiError("Fehler von WriteFile()", "SendBlock", error);
+    TraceTransferError("Fehler von WriteFile()", "SendBlock", error);
     m_SendBusy.store(false, std::memory_order_release);
     return false;
 }

@@ -32,6 +32,14 @@ void c_Port::TraceApiError(const char* text, const char* functionName, DWORD err
     g_System.TraceApiError(text, functionName, m_TraceClass, errorCode);
 }
 
+// The platform says ERROR_DEVICE_NOT_CONNECTED once the device is gone, for every transfer.
+void c_Port::TraceTransferError(const char* text, const char* functionName, DWORD errorCode)
+{
+    if (errorCode == ERROR_DEVICE_NOT_CONNECTED)
+        m_DeviceLost.store(true, std::memory_order_release);
+    TraceApiError(text, functionName, errorCode);
+}
+
 bool c_Port::Refuse(const char* text, const char* functionName)
 {
     Trace(text, functionName, TRACE_PROGRAMMERS_ERROR);
@@ -54,7 +62,7 @@ c_Port::Completion c_Port::FetchResult(HANDLE device, OVERLAPPED* overlapped, HA
         return Completion::Done;
     }
     const DWORD error = GetLastError();
-    TraceApiError(errorText, functionName, error);
+    TraceTransferError(errorText, functionName, error);
     g_System.SetEventState(event, false);
     if (error != ERROR_IO_INCOMPLETE)
         return Completion::Failed;

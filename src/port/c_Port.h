@@ -62,8 +62,14 @@ public:
     bool IsConfigured() const { return m_Configured.load(std::memory_order_acquire); }
     const CString& GetPortName() const { return m_PortName; }
     // Why the last OpenPort could not open the device, for the user: the system's error text,
-    // the device path and, where there is one, the fix. Empty when it opened.
+    // the device path and, where there is one, the fix; or why ConfigPort could not apply the
+    // settings, where the driver tells. Empty when both succeeded or there is nothing to tell.
     const CString& GetOpenFailure() const { return m_OpenFailure; }
+    // The device that the last OpenPort opened, as the system names it ("/dev/ttyACM0").
+    const CString& GetDevicePath() const { return m_DevicePath; }
+    // Whether a transfer since the last OpenPort failed because the device went away (an adapter
+    // pulled out): what follows is no time-out but the end of the connection.
+    bool IsDeviceLost() const { return m_DeviceLost.load(std::memory_order_acquire); }
     const DCB& GetDcb() const { return m_PortConfig.dcb; }
     const COMMTIMEOUTS& GetTimeOuts() const { return m_TimeOuts; }
 
@@ -83,6 +89,7 @@ private:
     HANDLE Device() const { return m_hDevice.load(std::memory_order_acquire); }
     Completion FetchResult(HANDLE device, OVERLAPPED* overlapped, HANDLE event, DWORD* count,
                            const char* errorText, const char* functionName);
+    void TraceTransferError(const char* text, const char* functionName, DWORD errorCode);
 
     HANDLE OpenDevice(CString* path);
     bool StartLineObservation(HANDLE device);
@@ -90,6 +97,7 @@ private:
     void ReportDriverStatistics();
 
     bool ApplyHandShake(const CString& handShake);
+    CString DescribeRefusedSettings(DWORD error) const;
 
     bool StartRead(BYTE* buffer, DWORD length, const char* functionName);
     bool ContinueReceive();
@@ -124,6 +132,9 @@ private:
     std::atomic<bool> m_Configured{false};
     CString m_PortName;
     CString m_OpenFailure;
+    // Written by OpenPort before the device is published, read while it is open.
+    CString m_DevicePath;
+    std::atomic<bool> m_DeviceLost{false};
     c_Callback<c_Port> m_RecvHandlerCallback;
     c_Callback<c_Port> m_SendHandlerCallback;
     c_Callback<c_Port> m_LineHandlerCallback;

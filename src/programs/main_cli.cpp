@@ -151,6 +151,8 @@ private:
 
     void ApplyOptions(CConfigManagerDlg& dialog)
     {
+        // The command line has no file field to offer them in.
+        dialog.KeepNoRecentFiles();
         if (m_Options.Debug)
             dialog.SetDebugActive(*m_Options.Debug);
         if (m_Options.Bitrate)

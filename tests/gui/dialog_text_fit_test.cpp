@@ -92,7 +92,9 @@ TEST_P(DialogTextFitTest, EveryStaticRadioButtonAndGroupBoxTextFitsItsControl)
     for (std::size_t i = 0; i < controls.size(); ++i)
     {
         const ControlTemplate& control = controls[i];
-        if (control.kind == ControlKind::Edit || control.kind == ControlKind::ComboBox)
+        // A progress bar's text is its name for assistive technology; it shows none.
+        if (control.kind == ControlKind::Edit || control.kind == ControlKind::ComboBox ||
+            control.kind == ControlKind::ProgressBar)
             continue;
         QWidget* widget = dynamic_cast<QtDialogWindow&>(*window).ControlAt(static_cast<int>(i));
         ASSERT_NE(widget, nullptr) << i;

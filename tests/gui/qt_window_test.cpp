@@ -130,6 +130,7 @@ TEST_F(QtWindowTest, LabelsMnemonicsAndTabOrderFollowTheTemplate)
                                             driver->Control(IDC_RADIO_MASTER_SAVE),
                                             driver->Control(IDC_BUTTON_ACTION),
                                             driver->Control(IDCANCEL),
+                                            driver->Control(IDC_BUTTON_VIEW),
                                             driver->Control(IDC_COMBO_PORT)};
     tabStops.front()->setFocus();
     for (std::size_t i = 0; i + 1 < tabStops.size(); ++i)

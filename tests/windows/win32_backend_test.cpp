@@ -75,10 +75,11 @@ TEST_F(Win32BackendTest, EveryControlOfTheLayoutIsARealControlInTemplateOrder)
     for (const ControlTemplate& control : m_Layout->controls)
     {
         ASSERT_NE(child, nullptr) << control.text;
-        const char* expected = control.kind == ControlKind::Static     ? "Static"
-                               : control.kind == ControlKind::Edit     ? "Edit"
-                               : control.kind == ControlKind::ComboBox ? "ComboBox"
-                                                                       : "Button";
+        const char* expected = control.kind == ControlKind::Static        ? "Static"
+                               : control.kind == ControlKind::Edit        ? "Edit"
+                               : control.kind == ControlKind::ComboBox    ? "ComboBox"
+                               : control.kind == ControlKind::ProgressBar ? "msctls_progress32"
+                                                                          : "Button";
         EXPECT_STRCASEEQ(ClassName(child).c_str(), expected) << control.text;
         EXPECT_EQ(static_cast<WORD>(User32GetDlgCtrlID(child)), static_cast<WORD>(control.id))
             << control.text;
@@ -256,4 +257,11 @@ TEST_F(Win32BackendTest, EveryLabelsTextFitsOnOneLine)
         EXPECT_LE(text.right, m_Backend.GetClientRect(window).right) << control.text;
         window = next;
     }
-}
+
+    TEST_F(Win32BackendTest, TheProgressBarIsTheCommonControlsOneAndTakesItsPosition)
+    {
+        const HWND bar = Control(IDC_PROGRESS);
+        EXPECT_TRUE(m_Backend.SetProgressPos(bar, 43));
+        EXPECT_EQ(User32SendMessage(bar, PBM_GETPOS, 0, 0), 43);
+        EXPECT_FALSE(m_Backend.SetProgressPos(nullptr, 43));
+    }

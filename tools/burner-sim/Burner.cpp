@@ -233,6 +233,7 @@ void Burner::ApplyFaults(unsigned block, Reply& reply) const
     {
         step.Wait += m_Faults.Delay;
     }
+    reply.Break = m_Faults.BreakBefore.contains(block);
 }
 
 const EpromType& Burner::ChipFor(unsigned char typeCode) const

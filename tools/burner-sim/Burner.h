@@ -22,6 +22,7 @@ struct Reply
     };
     std::vector<Step> Steps;
     bool HangUp = false;
+    bool Break = false;  // a break on the line before the first step
     std::string Log;     // what the frame asked and how it was answered
     std::string Warning; // an image that could not be written back
 };

@@ -116,6 +116,10 @@ BurnerSim::Outcome BurnerSim::Respond(const FrameReader::Event& event, SerialLin
         m_Line.HangUp();
         return Outcome::HungUp;
     }
+    if (reply.Break)
+    {
+        m_Line.SendBreak();
+    }
     auto from = std::max(arrival, SerialLine::Clock::now());
     for (const Reply::Step& step : reply.Steps)
     {

@@ -60,7 +60,9 @@ blank check, erase and frames too short to carry an address are block 0):
                        closed, the host sees EIO and POLLHUP; a device gets its speed set to 0,
                        which drops DTR), then end
   --garbage=N:COUNT    send COUNT (1 to 1024) junk bytes A5 5A A5 ... before the answer of block N
-  --cut, --alter, --result and --garbage may be given for several blocks.
+  --break=N            send a break (the line held at 0 for a quarter of a second) before the
+                       answer of block N; a pseudo-terminal carries none, a device's driver does
+  --cut, --alter, --result, --garbage and --break may be given for several blocks.
 
 Other:
   --verbose            describe every frame and its answer on standard error
@@ -181,6 +183,17 @@ std::string BitRate(BurnerSimConfig& config, std::string_view text)
     return {};
 }
 
+std::string BreakBefore(BurnerSimConfig& config, std::string_view text)
+{
+    const auto block = Number(text, 0, 255);
+    if (!block)
+    {
+        return OutOfRange(text, 0, 255);
+    }
+    config.Faults.BreakBefore.insert(*block);
+    return {};
+}
+
 std::string Type0(BurnerSimConfig& config, std::string_view text)
 {
     const EpromType* type = FindEpromType(text);
@@ -195,7 +208,7 @@ std::string Type0(BurnerSimConfig& config, std::string_view text)
 constexpr unsigned MAX_BYTE_US = static_cast<unsigned>(MAX_BYTE_TIME.count());
 constexpr unsigned MAX_MS = 3'600'000;
 
-constexpr std::array<Option, 23> OPTIONS{{
+constexpr std::array<Option, 24> OPTIONS{{
     {"--device", true,
      [](BurnerSimConfig& c, std::string_view v) { return (c.Line.Device = v, std::string()); }},
     {"--baud", true, BitRate},
@@ -230,6 +243,7 @@ constexpr std::array<Option, 23> OPTIONS{{
      [](BurnerSimConfig& c, std::string_view v) { return Store(c.Faults.HangUpAtBlock, v, 0, 255); }},
     {"--garbage", true,
      [](BurnerSimConfig& c, std::string_view v) { return BlockValue(c.Faults.Garbage, v, 1, 1024); }},
+    {"--break", true, BreakBefore},
     {"--verbose", false,
      [](BurnerSimConfig& c, std::string_view) { return (c.Verbose = true, std::string()); }},
     {"--help", false, nullptr},

@@ -227,6 +227,11 @@ void SerialLine::HangUp()
     Close();
 }
 
+void SerialLine::SendBreak()
+{
+    ::tcsendbreak(m_Fd.Get(), 0);
+}
+
 void SerialLine::Close()
 {
     m_Watch.Reset();

@@ -48,6 +48,9 @@ public:
     // Drops the line: the host sees a hang-up (EIO, POLLHUP) and the line is closed.
     void HangUp();
 
+    // Holds the line at 0 for a quarter of a second; a pseudo-terminal has no such thing.
+    void SendBreak();
+
 private:
     bool OpenPseudoTerminal(std::string& error);
     bool OpenDevice(std::string& error);

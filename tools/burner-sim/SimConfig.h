@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 enum class LineParity
@@ -34,6 +35,7 @@ struct FaultPlan
     std::map<unsigned, unsigned> Alter;      // block -> data bytes of a read sent inverted, from its first
     std::map<unsigned, unsigned> Result;     // block -> first result byte sent instead
     std::map<unsigned, unsigned> Garbage;    // block -> junk bytes sent before the answer
+    std::set<unsigned> BreakBefore;          // blocks whose answer follows a break on the line
     std::chrono::milliseconds Delay{0};      // before each answer
 };
 

@@ -17,6 +17,12 @@ struct HeadlessBackend::Control
     std::vector<std::string> items;
     int selection = CB_ERR;
     std::vector<std::string> history;
+    std::vector<int> positions; // of a progress bar, in order
+    std::vector<BYTE> chip;     // of a hex view
+    std::vector<BYTE> file;
+    int selectionFirst = -1;
+    int selectionCount = 0;
+    std::vector<std::string> recent; // of a file path edit
 };
 
 struct HeadlessBackend::Dialog
@@ -26,7 +32,9 @@ struct HeadlessBackend::Dialog
     DialogEvents* events;
     std::thread::id guiThread;
     std::string caption;
-    std::vector<Control> controls; // in template order
+    std::vector<std::string> captions; // every caption it was given after it was built
+    std::vector<int> taskbar;          // every task bar percentage, in order
+    std::vector<Control> controls;     // in template order
     bool open = true;
     bool visible = false;
     bool iconic = false;
@@ -65,6 +73,10 @@ public:
     std::function<int(const RecordedMessageBox&)> messageBoxHandler;
     std::deque<int> messageBoxAnswers;
     std::vector<RecordedMessageBox> messageBoxes;
+    std::vector<RecordedNotification> notifications;
+    bool active = true;
+    std::string clipboard;
+    std::deque<std::string> saveFileNames;
 
     // With the lock held.
     void Changed()
@@ -93,7 +105,16 @@ public:
         return target != nullptr && target->control == nullptr ? target->dialog : nullptr;
     }
 
-    Dialog* Current() const { return dialogs.empty() ? nullptr : dialogs.back().get(); }
+    // The open dialog made last (a modeless one owned by another, while it is open), else the
+    // one made last.
+    Dialog* Current() const
+    {
+        const auto open = std::find_if(dialogs.rbegin(), dialogs.rend(),
+                                       [](const std::unique_ptr<Dialog>& dialog) { return dialog->open; });
+        if (open != dialogs.rend())
+            return open->get();
+        return dialogs.empty() ? nullptr : dialogs.back().get();
+    }
 
     Control* CurrentControl(int id) const
     {
@@ -553,7 +574,8 @@ bool HeadlessBackend::AssistFilePathEdit(HWND edit)
 HWND HeadlessBackend::CreateDialogWindow(const DialogTemplate& layout, HWND, DialogEvents& events)
 {
     std::lock_guard lock(m_State->mutex);
-    // Only the current dialog's state stays readable after it is gone.
+    // Only the current dialog's state stays readable after it is gone: a dialog that goes while
+    // its owner stays is forgotten.
     std::erase_if(m_State->dialogs, [](const std::unique_ptr<Dialog>& dialog) { return !dialog->open; });
     auto dialog = std::make_unique<Dialog>();
     dialog->handle = m_State->NewHandle();
@@ -723,6 +745,7 @@ bool HeadlessBackend::SetText(HWND window, const char* text)
         if (target->control == nullptr)
         {
             target->dialog->caption = text;
+            target->dialog->captions.push_back(text);
             m_State->Changed();
             return true;
         }
@@ -936,4 +959,175 @@ bool HeadlessBackend::DrawIcon(HDC dc, int x, int y, HICON icon)
 int HeadlessBackend::GetSystemMetrics(int index)
 {
     return index == SM_CXICON || index == SM_CYICON ? kIconSize : 0;
+}
+
+// Beyond the dialog manager ----------------------------------------------------------------------
+
+bool HeadlessBackend::SetProgressPos(HWND bar, int position)
+{
+    std::lock_guard lock(m_State->mutex);
+    Control* control = m_State->FindControl(bar);
+    if (control == nullptr || control->layout->kind != ControlKind::ProgressBar)
+        return false;
+    control->positions.push_back(std::clamp(position, 0, 100));
+    m_State->Changed();
+    return true;
+}
+
+void HeadlessBackend::SetTaskbarProgress(HWND window, int percent)
+{
+    std::lock_guard lock(m_State->mutex);
+    if (Dialog* dialog = m_State->FindDialog(window))
+    {
+        dialog->taskbar.push_back(percent < 0 ? -1 : std::min(percent, 100));
+        m_State->Changed();
+    }
+}
+
+bool HeadlessBackend::IsActiveWindow(HWND window)
+{
+    std::lock_guard lock(m_State->mutex);
+    return m_State->FindDialog(window) != nullptr && m_State->active;
+}
+
+void HeadlessBackend::NotifyUser(HWND window, const char* title, const char* text)
+{
+    std::lock_guard lock(m_State->mutex);
+    if (m_State->FindDialog(window) == nullptr)
+        return;
+    m_State->notifications.push_back({window, title, text});
+    m_State->Changed();
+}
+
+bool HeadlessBackend::HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file)
+{
+    std::lock_guard lock(m_State->mutex);
+    Control* control = m_State->FindControl(view);
+    if (control == nullptr || control->layout->kind != ControlKind::HexView)
+        return false;
+    control->chip.assign(chip.begin(), chip.end());
+    control->file.assign(file.begin(), file.end());
+    control->selectionFirst = -1;
+    control->selectionCount = 0;
+    m_State->Changed();
+    return true;
+}
+
+bool HeadlessBackend::HexViewSelect(HWND view, int address)
+{
+    std::lock_guard lock(m_State->mutex);
+    Control* control = m_State->FindControl(view);
+    if (control == nullptr || address < 0 || static_cast<std::size_t>(address) >= control->chip.size())
+        return false;
+    control->selectionFirst = address;
+    control->selectionCount = 1;
+    m_State->Changed();
+    return true;
+}
+
+bool HeadlessBackend::HexViewGetSelection(HWND view, int& first, int& count)
+{
+    std::lock_guard lock(m_State->mutex);
+    const Control* control = m_State->FindControl(view);
+    if (control == nullptr || control->selectionFirst < 0)
+        return false;
+    first = control->selectionFirst;
+    count = control->selectionCount;
+    return true;
+}
+
+bool HeadlessBackend::SetClipboardText(HWND, const char* text)
+{
+    std::lock_guard lock(m_State->mutex);
+    m_State->clipboard = text;
+    m_State->Changed();
+    return true;
+}
+
+bool HeadlessBackend::AskSaveFileName(HWND, const char*, const char*, std::string& path)
+{
+    std::lock_guard lock(m_State->mutex);
+    if (m_State->saveFileNames.empty())
+        return false;
+    path = m_State->saveFileNames.front();
+    m_State->saveFileNames.pop_front();
+    return !path.empty();
+}
+
+void HeadlessBackend::OfferRecentFiles(HWND edit, const std::vector<std::string>& files)
+{
+    std::lock_guard lock(m_State->mutex);
+    if (Control* control = m_State->FindControl(edit))
+    {
+        control->recent = files;
+        m_State->Changed();
+    }
+}
+
+// Reading what they recorded -------------------------------------------------------------------
+
+std::vector<int> HeadlessBackend::ProgressHistory(int id) const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Control* control = m_State->CurrentControl(id);
+    return control != nullptr ? control->positions : std::vector<int>();
+}
+
+std::vector<std::string> HeadlessBackend::CaptionHistory() const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Dialog* dialog = m_State->Current();
+    return dialog != nullptr ? dialog->captions : std::vector<std::string>();
+}
+
+std::vector<int> HeadlessBackend::TaskbarHistory() const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Dialog* dialog = m_State->Current();
+    return dialog != nullptr ? dialog->taskbar : std::vector<int>();
+}
+
+void HeadlessBackend::SetActive(bool active)
+{
+    std::lock_guard lock(m_State->mutex);
+    m_State->active = active;
+}
+
+std::vector<RecordedNotification> HeadlessBackend::Notifications() const
+{
+    std::lock_guard lock(m_State->mutex);
+    return m_State->notifications;
+}
+
+std::vector<BYTE> HeadlessBackend::HexViewBytes(int id) const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Control* control = m_State->CurrentControl(id);
+    return control != nullptr ? control->chip : std::vector<BYTE>();
+}
+
+int HeadlessBackend::HexViewSelection(int id) const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Control* control = m_State->CurrentControl(id);
+    return control != nullptr ? control->selectionFirst : -1;
+}
+
+std::string HeadlessBackend::ClipboardText() const
+{
+    std::lock_guard lock(m_State->mutex);
+    return m_State->clipboard;
+}
+
+void HeadlessBackend::QueueSaveFileName(const std::string& path)
+{
+    std::lock_guard lock(m_State->mutex);
+    m_State->saveFileNames.push_back(path);
+}
+
+std::vector<std::string> HeadlessBackend::RecentFiles(int id) const
+{
+    std::lock_guard lock(m_State->mutex);
+    const Control* control = m_State->CurrentControl(id);
+    return control != nullptr ? control->recent : std::vector<std::string>();
 }

@@ -32,6 +32,13 @@ struct RecordedMessageBox
     UINT type;
 };
 
+struct RecordedNotification
+{
+    HWND dialog;
+    std::string title;
+    std::string text;
+};
+
 struct DrawnIcon
 {
     int x;
@@ -114,6 +121,23 @@ public:
     std::vector<RecordedMessageBox> MessageBoxes() const;
     void ClearMessageBoxes();
 
+    // What the dialog showed beyond the dialog manager's controls, of the current dialog: every
+    // position of a progress bar, every caption and task bar percentage (-1: none) in order.
+    std::vector<int> ProgressHistory(int id) const;
+    std::vector<std::string> CaptionHistory() const;
+    std::vector<int> TaskbarHistory() const;
+    // Whether the user works in the window (at first: yes), and the notifications sent.
+    void SetActive(bool active);
+    std::vector<RecordedNotification> Notifications() const;
+    // A hex view's bytes and its selected address (-1: none).
+    std::vector<BYTE> HexViewBytes(int id) const;
+    int HexViewSelection(int id) const;
+    std::string ClipboardText() const;
+    // The answer to the next question for a file to write; an empty one cancels, as does none.
+    void QueueSaveFileName(const std::string& path);
+    // The files a file path edit offers as the ones used last.
+    std::vector<std::string> RecentFiles(int id) const;
+
     // WindowBackend
     HWND CreateDialogWindow(const DialogTemplate& layout, HWND owner, DialogEvents& events) override;
     void ShowDialogWindow(HWND dialog) override;
@@ -150,6 +174,16 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    void OfferRecentFiles(HWND edit, const std::vector<std::string>& files) override;
+    bool SetProgressPos(HWND bar, int position) override;
+    void SetTaskbarProgress(HWND dialog, int percent) override;
+    bool IsActiveWindow(HWND dialog) override;
+    void NotifyUser(HWND dialog, const char* title, const char* text) override;
+    bool HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file) override;
+    bool HexViewSelect(HWND view, int address) override;
+    bool HexViewGetSelection(HWND view, int& first, int& count) override;
+    bool SetClipboardText(HWND owner, const char* text) override;
+    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
 private:
     struct Control;

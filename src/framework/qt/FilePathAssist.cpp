@@ -6,6 +6,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 
 #include <memory>
 
@@ -50,4 +51,30 @@ void AssistFilePath(QLineEdit& edit)
                                           &QAction::triggered, &edit, [&edit] { ChooseFile(edit); });
                          menu->exec(edit.mapToGlobal(at));
                      });
+}
+
+void OfferRecentFiles(QLineEdit& edit, const QStringList& files)
+{
+    const QString name = QStringLiteral("Recent files");
+    QAction* button = edit.findChild<QAction*>(name);
+    if (button == nullptr)
+    {
+        button =
+            edit.addAction(edit.style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+        button->setObjectName(name);
+        button->setText(name);
+        button->setToolTip(name);
+        button->setMenu(new QMenu(name, &edit));
+        QObject::connect(button, &QAction::triggered, &edit,
+                         [&edit, button]
+                         { button->menu()->exec(edit.mapToGlobal(QPoint(0, edit.height()))); });
+    }
+    QMenu& menu = *button->menu();
+    menu.clear();
+    for (const QString& file : files)
+    {
+        QObject::connect(menu.addAction(file), &QAction::triggered, &edit,
+                         [&edit, file] { edit.setText(file); });
+    }
+    button->setVisible(!files.isEmpty());
 }

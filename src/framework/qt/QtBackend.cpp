@@ -2,20 +2,25 @@
 
 #include "framework/ComboBoxRules.h"
 #include "framework/WindowFunctions.h"
+#include "framework/qt/DesktopBus.h"
 #include "framework/qt/DialogFont.h"
 #include "framework/qt/DialogUnits.h"
 #include "framework/qt/FilePathAssist.h"
 #include "framework/qt/QtControls.h"
 #include "framework/qt/QtDialogWindow.h"
+#include "framework/qt/QtHexView.h"
 #include "framework/qt/QtMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QSignalBlocker>
 
 #include <vector>
@@ -130,10 +135,13 @@ void QtBackend::DialogEnded(QtDialogWindow& window)
         m_Gui.Close();
 }
 
-HWND QtBackend::CreateDialogWindow(const DialogTemplate& layout, HWND, DialogEvents& events)
+HWND QtBackend::CreateDialogWindow(const DialogTemplate& layout, HWND owner, DialogEvents& events)
 {
     AssertGuiThread("CreateDialogWindow");
     auto* dialog = new QtDialogWindow(layout, events);
+    // An owned window stays above its owner and goes to the task bar as one with it.
+    if (QtDialogWindow* ownerWindow = FindDialog(owner))
+        dialog->setParent(ownerWindow, Qt::Window);
     dialog->setFont(DialogFont(layout));
     dialog->setWindowTitle(FromText(layout.caption));
     const DialogBaseUnits base = BaseUnitsOf(dialog->font());
@@ -586,5 +594,125 @@ int QtBackend::ShowMessageBox(HWND owner, const char* text, const char* caption,
                  {
                      QtDialogWindow* dialog = FindDialog(GetDialogOf(owner));
                      return RunMessageBox(dialog, text, caption, type);
+                 });
+}
+
+// Beyond the dialog manager ----------------------------------------------------------------------
+
+void QtBackend::OfferRecentFiles(HWND edit, const std::vector<std::string>& files)
+{
+    QStringList list;
+    for (const std::string& file : files)
+        list.push_back(QString::fromStdString(file));
+    OnGui(0,
+          [&]
+          {
+              if (auto* line = Find<QLineEdit>(edit))
+                  ::OfferRecentFiles(*line, list);
+              return 0;
+          });
+}
+
+bool QtBackend::SetProgressPos(HWND bar, int position)
+{
+    if (!IsWindow(bar))
+        return false;
+    m_Gui.Post(
+        [this, bar, position]
+        {
+            if (auto* progress = Find<QProgressBar>(bar))
+                progress->setValue(qBound(0, position, 100));
+        });
+    return true;
+}
+
+void QtBackend::SetTaskbarProgress(HWND dialog, int percent)
+{
+    if (IsWindow(dialog))
+        m_Gui.Post([percent] { DesktopBus::ShowLauncherProgress(qMin(percent, 100)); });
+}
+
+bool QtBackend::IsActiveWindow(HWND dialog)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     QtDialogWindow* window = FindDialog(dialog);
+                     const QWidget* active = QApplication::activeWindow();
+                     return window != nullptr && active != nullptr &&
+                            (active == window || window->isAncestorOf(active));
+                 });
+}
+
+void QtBackend::NotifyUser(HWND dialog, const char* title, const char* text)
+{
+    m_Gui.Post(
+        [this, dialog, summary = FromText(title), body = FromText(text)]
+        {
+            QtDialogWindow* window = FindDialog(dialog);
+            if (window == nullptr)
+                return;
+            DesktopBus::Notify(summary, body);
+            QApplication::alert(window);
+        });
+}
+
+bool QtBackend::HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     auto* table = dynamic_cast<HexTableView*>(Find<QWidget>(view));
+                     if (table == nullptr)
+                         return false;
+                     table->Model().SetBytes(chip, file);
+                     return true;
+                 });
+}
+
+bool QtBackend::HexViewSelect(HWND view, int address)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     auto* table = dynamic_cast<HexTableView*>(Find<QWidget>(view));
+                     if (table == nullptr || address < 0 ||
+                         address >= static_cast<int>(table->Model().Chip().size()))
+                         return false;
+                     table->Select(address);
+                     return true;
+                 });
+}
+
+bool QtBackend::HexViewGetSelection(HWND view, int& first, int& count)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     auto* table = dynamic_cast<HexTableView*>(Find<QWidget>(view));
+                     return table != nullptr && table->Selection(first, count);
+                 });
+}
+
+bool QtBackend::SetClipboardText(HWND, const char* text)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     QApplication::clipboard()->setText(FromText(text));
+                     return true;
+                 });
+}
+
+bool QtBackend::AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path)
+{
+    return OnGui(false,
+                 [&]
+                 {
+                     QtDialogWindow* dialog = FindDialog(GetDialogOf(owner));
+                     const QString chosen =
+                         QFileDialog::getSaveFileName(dialog, FromText(title), FromText(proposal));
+                     path = chosen.toStdString();
+                     return !chosen.isEmpty();
                  });
 }

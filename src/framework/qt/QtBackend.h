@@ -76,6 +76,16 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    void OfferRecentFiles(HWND edit, const std::vector<std::string>& files) override;
+    bool SetProgressPos(HWND bar, int position) override;
+    void SetTaskbarProgress(HWND dialog, int percent) override;
+    bool IsActiveWindow(HWND dialog) override;
+    void NotifyUser(HWND dialog, const char* title, const char* text) override;
+    bool HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file) override;
+    bool HexViewSelect(HWND view, int address) override;
+    bool HexViewGetSelection(HWND view, int& first, int& count) override;
+    bool SetClipboardText(HWND owner, const char* text) override;
+    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
 private:
     struct Window

@@ -1,6 +1,7 @@
 #include "framework/qt/QtControls.h"
 
 #include "framework/qt/QtDialogWindow.h"
+#include "framework/qt/QtHexView.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 
@@ -40,9 +42,27 @@ QString Text(const ControlTemplate& control)
     return QString::fromUtf8(control.text != nullptr ? control.text : "");
 }
 
-QWidget* MakeStatic(const ControlTemplate& control, QWidget* parent)
+// A static control with SS_NOTIFY tells of a double-click.
+class NotifyingLabel : public QLabel
 {
-    auto* label = new QLabel(Text(control), parent);
+public:
+    NotifyingLabel(const QString& text, QtDialogWindow& dialog, int id)
+        : QLabel(text, &dialog), m_Dialog(dialog), m_Id(id)
+    {
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override { m_Dialog.Notify(m_Id, STN_DBLCLK); }
+
+private:
+    QtDialogWindow& m_Dialog;
+    int m_Id;
+};
+
+QWidget* MakeStatic(QtDialogWindow& dialog, const ControlTemplate& control)
+{
+    auto* label = (control.style & SS_NOTIFY) != 0 ? new NotifyingLabel(Text(control), dialog, control.id)
+                                                   : new QLabel(Text(control), &dialog);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
@@ -53,6 +73,24 @@ QWidget* MakeStatic(const ControlTemplate& control, QWidget* parent)
         label->setIndent(1);
     }
     return label;
+}
+
+// The text names the bar to assistive technology; the bar shows none.
+QWidget* MakeProgressBar(const ControlTemplate& control, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setAccessibleName(Text(control));
+    return bar;
+}
+
+QWidget* MakeHexView(const ControlTemplate& control, QWidget* parent)
+{
+    auto* view = new HexTableView(parent);
+    view->setAccessibleName(Text(control));
+    return view;
 }
 
 QWidget* MakeGroupBox(const ControlTemplate& control, QWidget* parent)
@@ -120,7 +158,7 @@ QWidget* MakeControl(QtDialogWindow& dialog, const ControlTemplate& control, int
     switch (control.kind)
     {
     case ControlKind::Static:
-        return MakeStatic(control, &dialog);
+        return MakeStatic(dialog, control);
     case ControlKind::GroupBox:
         return MakeGroupBox(control, &dialog);
     case ControlKind::Edit:
@@ -131,6 +169,10 @@ QWidget* MakeControl(QtDialogWindow& dialog, const ControlTemplate& control, int
         return MakeRadioButton(dialog, control, index);
     case ControlKind::ComboBox:
         return MakeComboBox(dialog, control);
+    case ControlKind::ProgressBar:
+        return MakeProgressBar(control, &dialog);
+    case ControlKind::HexView:
+        return MakeHexView(control, &dialog);
     }
     return nullptr;
 }
@@ -159,7 +201,8 @@ void Place(QWidget& widget, const ControlTemplate& control, DialogBaseUnits base
 // from the mouse, as the dialog manager moves the focus only between tab stops.
 void SetFocusPolicy(QWidget& widget, const ControlTemplate& control)
 {
-    if (control.kind == ControlKind::Static || control.kind == ControlKind::GroupBox)
+    if (control.kind == ControlKind::Static || control.kind == ControlKind::GroupBox ||
+        control.kind == ControlKind::ProgressBar)
         widget.setFocusPolicy(Qt::NoFocus);
     else
         widget.setFocusPolicy(control.IsTabStop() ? Qt::StrongFocus : Qt::ClickFocus);

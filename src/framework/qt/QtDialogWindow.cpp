@@ -81,6 +81,9 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Escape:
         CallFramework([](DialogEvents& events) { events.OnDialogKey(VK_ESCAPE); });
         return;
+    case Qt::Key_F1:
+        CallFramework([](DialogEvents& events) { events.OnDialogKey(VK_F1); });
+        return;
     default:
         QWidget::keyPressEvent(event);
     }

@@ -8,6 +8,7 @@ namespace
 constexpr WORD BUTTON_CLASS = 0x0080;
 constexpr WORD EDIT_CLASS = 0x0081;
 constexpr WORD STATIC_CLASS = 0x0082;
+constexpr WORD LISTBOX_CLASS = 0x0083;
 constexpr WORD COMBOBOX_CLASS = 0x0085;
 
 WORD ClassOf(ControlKind kind)
@@ -20,12 +21,24 @@ WORD ClassOf(ControlKind kind)
         return EDIT_CLASS;
     case ControlKind::ComboBox:
         return COMBOBOX_CLASS;
+    case ControlKind::HexView:
+        return LISTBOX_CLASS;
     case ControlKind::GroupBox:
     case ControlKind::PushButton:
     case ControlKind::RadioButton:
+    case ControlKind::ProgressBar: // named by its class name instead
         return BUTTON_CLASS;
     }
     return STATIC_CLASS;
+}
+
+// The hex view's rows are drawn by the backend and asked for only when in sight.
+constexpr DWORD HEX_VIEW_STYLE =
+    LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL;
+
+DWORD StyleOf(const ControlTemplate& control)
+{
+    return control.style | WS_CHILD | (control.kind == ControlKind::HexView ? HEX_VIEW_STYLE : 0);
 }
 
 class TemplateWriter
@@ -77,15 +90,21 @@ std::vector<WORD> BuildInMemoryTemplate(const DialogTemplate& layout)
     for (const ControlTemplate& control : layout.controls)
     {
         writer.AlignToDword();
-        writer.Dword(control.style | WS_CHILD);
+        writer.Dword(StyleOf(control));
         writer.Dword(0);
         writer.Word(static_cast<WORD>(control.rect.x));
         writer.Word(static_cast<WORD>(control.rect.y));
         writer.Word(static_cast<WORD>(control.rect.cx));
         writer.Word(static_cast<WORD>(control.rect.cy));
         writer.Word(static_cast<WORD>(control.id));
-        writer.Word(0xFFFF);
-        writer.Word(ClassOf(control.kind));
+        if (control.kind == ControlKind::ProgressBar)
+            writer.Text("msctls_progress32");
+        else
+        {
+            writer.Word(0xFFFF);
+            writer.Word(ClassOf(control.kind));
+        }
+        // A progress bar's and a hex view's text is their name for assistive technology only.
         writer.Text(control.text != nullptr ? control.text : "");
         writer.Word(0); // no creation data
     }

@@ -4,10 +4,55 @@
 #include "framework/win32/User32.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <objbase.h>
+#include <shobjidl.h>
+
+#include <cstring>
+#include <string>
 
 namespace
 {
+// The task bar's progress is set on the dialog's own thread, where COM lives: posted there.
+constexpr UINT WM_TASKBAR_PROGRESS = WM_APP + 1;
+// The system menu's About entry: below 0xF000, with the low four bits clear, as the system asks.
+constexpr UINT IDM_ABOUT = 0x0010;
+
+std::wstring Wide(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(strlen(narrow.c_str()));
+    return narrow;
+}
+
+void ShowTaskbarProgress(HWND window, int percent)
+{
+    ITaskbarList3* taskbar = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&taskbar))))
+        return;
+    if (SUCCEEDED(taskbar->HrInit()))
+    {
+        taskbar->SetProgressState(window, percent < 0 ? TBPF_NOPROGRESS : TBPF_NORMAL);
+        if (percent >= 0)
+            taskbar->SetProgressValue(window, static_cast<ULONGLONG>(percent), 100);
+    }
+    taskbar->Release();
+}
+
 Win32Backend::Dialog* DialogOfWindow(HWND window)
 {
     return reinterpret_cast<Win32Backend::Dialog*>(GetWindowLongPtrW(window, DWLP_USER));
@@ -40,7 +85,34 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message)
     {
     case WM_COMMAND:
+        if (HIWORD(wParam) == LBN_SELCHANGE)
+        {
+            const auto found = dialog->hexViews.find(reinterpret_cast<HWND>(lParam));
+            if (found != dialog->hexViews.end())
+                found->second.FollowSelection(found->first);
+            return TRUE;
+        }
         OnCommand(*dialog, wParam, lParam);
+        return TRUE;
+    case WM_DRAWITEM:
+    {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        const auto found = dialog->hexViews.find(item.hwndItem);
+        if (found == dialog->hexViews.end())
+            return FALSE;
+        found->second.Draw(item);
+        return TRUE;
+    }
+    case WM_HELP:
+        dialog->events->OnDialogKey(VK_F1);
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) != IDM_ABOUT)
+            return FALSE;
+        dialog->events->OnDialogKey(VK_F1);
+        return TRUE;
+    case WM_TASKBAR_PROGRESS:
+        ShowTaskbarProgress(window, static_cast<int>(wParam));
         return TRUE;
     case WM_CLOSE:
         dialog->events->OnCloseRequest();
@@ -91,6 +163,15 @@ HWND Win32Backend::CreateDialogWindow(const DialogTemplate& layout, HWND owner, 
     {
         delete dialog;
         return nullptr;
+    }
+    // A window of its own, not one owned by another, offers the About box in its system menu.
+    if (owner == nullptr)
+    {
+        if (HMENU menu = GetSystemMenu(window, FALSE))
+        {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, IDM_ABOUT, L"About…\tF1");
+        }
     }
     std::lock_guard lock(m_Mutex);
     m_Dialogs[window] = dialog;
@@ -344,4 +425,116 @@ int Win32Backend::ShowMessageBox(HWND owner, const char* text, const char* capti
 bool Win32Backend::AssistFilePathEdit(HWND edit)
 {
     return SUCCEEDED(ShellAutoComplete(edit, SHACF_FILESYSTEM));
+}
+
+// Beyond the dialog manager ----------------------------------------------------------------------
+
+HexListBox* Win32Backend::FindHexView(HWND view)
+{
+    Dialog* dialog = Find(GetParent(view));
+    if (dialog == nullptr)
+        return nullptr;
+    wchar_t name[16] = L"";
+    GetClassNameW(view, name, 16);
+    if (_wcsicmp(name, L"ListBox") != 0 || (GetWindowLongW(view, GWL_STYLE) & LBS_NODATA) == 0)
+        return nullptr;
+    return &dialog->hexViews[view];
+}
+
+void Win32Backend::OfferRecentFiles(HWND, const std::vector<std::string>&)
+{
+    // The shell's path completion of the edit offers the file system; the files used last are
+    // not added to it here.
+}
+
+bool Win32Backend::SetProgressPos(HWND bar, int position)
+{
+    return User32IsWindow(bar) && User32SendMessage(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0) >= 0;
+}
+
+void Win32Backend::SetTaskbarProgress(HWND dialog, int percent)
+{
+    if (Find(dialog) != nullptr)
+        PostMessageW(dialog, WM_TASKBAR_PROGRESS, static_cast<WPARAM>(percent < 0 ? -1 : percent), 0);
+}
+
+bool Win32Backend::IsActiveWindow(HWND dialog)
+{
+    const HWND foreground = GetForegroundWindow();
+    return foreground != nullptr && (foreground == dialog || GetWindow(foreground, GW_OWNER) == dialog);
+}
+
+void Win32Backend::NotifyUser(HWND dialog, const char*, const char*)
+{
+    // The task bar entry flashes until the user comes back to the window.
+    FLASHWINFO flash = {sizeof flash, dialog, FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+}
+
+bool Win32Backend::HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file)
+{
+    HexListBox* hex = FindHexView(view);
+    if (hex == nullptr)
+        return false;
+    hex->SetBytes(view, chip, file);
+    return true;
+}
+
+bool Win32Backend::HexViewSelect(HWND view, int address)
+{
+    HexListBox* hex = FindHexView(view);
+    if (hex == nullptr || address < 0 || static_cast<std::size_t>(address) >= hex->chip.size())
+        return false;
+    hex->Select(view, address);
+    return true;
+}
+
+bool Win32Backend::HexViewGetSelection(HWND view, int& first, int& count)
+{
+    const HexListBox* hex = FindHexView(view);
+    if (hex == nullptr || hex->selected < 0)
+        return false;
+    first = hex->selected;
+    count = 1;
+    return true;
+}
+
+bool Win32Backend::SetClipboardText(HWND owner, const char* text)
+{
+    const std::wstring wide = Wide(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr)
+        return false;
+    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(owner))
+    {
+        GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!set)
+        GlobalFree(memory);
+    CloseClipboard();
+    return set;
+}
+
+bool Win32Backend::AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path)
+{
+    wchar_t name[MAX_PATH] = L"";
+    wcsncpy(name, Wide(proposal).c_str(), MAX_PATH - 1);
+    const std::wstring caption = Wide(title);
+    OPENFILENAMEW question = {};
+    question.lStructSize = sizeof question;
+    question.hwndOwner = owner;
+    question.lpstrFile = name;
+    question.nMaxFile = MAX_PATH;
+    question.lpstrTitle = caption.c_str();
+    question.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&question))
+        return false;
+    path = Narrow(name);
+    return true;
 }

@@ -8,6 +8,7 @@
 // go to user32 itself, which carries them to the window's thread; the backend needs no hand-off.
 
 #include "framework/WindowBackend.h"
+#include "framework/win32/HexListBox.h"
 
 #include <atomic>
 #include <map>
@@ -56,6 +57,16 @@ public:
     int GetSystemMetrics(int index) override;
     int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     bool AssistFilePathEdit(HWND edit) override;
+    void OfferRecentFiles(HWND edit, const std::vector<std::string>& files) override;
+    bool SetProgressPos(HWND bar, int position) override;
+    void SetTaskbarProgress(HWND dialog, int percent) override;
+    bool IsActiveWindow(HWND dialog) override;
+    void NotifyUser(HWND dialog, const char* title, const char* text) override;
+    bool HexViewSetBytes(HWND view, std::span<const BYTE> chip, std::span<const BYTE> file) override;
+    bool HexViewSelect(HWND view, int address) override;
+    bool HexViewGetSelection(HWND view, int& first, int& count) override;
+    bool SetClipboardText(HWND owner, const char* text) override;
+    bool AskSaveFileName(HWND owner, const char* title, const char* proposal, std::string& path) override;
 
     // One dialog window's state, reached from its dialog procedure.
     struct Dialog
@@ -64,6 +75,7 @@ public:
         // EndModalLoop may come from another thread: the result is published before the end.
         std::atomic<bool> ended{false};
         int result = 0;
+        std::map<HWND, HexListBox> hexViews; // GUI thread only
     };
 
 private:
@@ -73,4 +85,6 @@ private:
     bool m_ComInitialized = false;       // the shell's path completion is a COM object
 
     Dialog* Find(HWND dialog);
+    // The hex view's state; null for any other window. GUI thread only.
+    HexListBox* FindHexView(HWND view);
 };

@@ -4,6 +4,7 @@
 #include "platform/posix/ErrnoErrors.h"
 #include "platform/posix/serial/BitRate.h"
 #include "platform/posix/serial/DeviceNames.h"
+#include "platform/posix/serial/LowLatency.h"
 #include "platform/posix/serial/OverlappedCompletion.h"
 #include "platform/posix/serial/TermiosSettings.h"
 #include "platform/termios/Timespec.h"
@@ -90,12 +91,6 @@ int ModemWakeSignal()
 BOOL Fail(DWORD error)
 {
     SetLastError(error);
-    return FALSE;
-}
-
-BOOL FailFromErrno()
-{
-    SetLastErrorFromErrno(errno);
     return FALSE;
 }
 
@@ -210,6 +205,7 @@ void TermiosDevice::Start(const termios& raw)
     m_State = StateFromTermios(raw, ReadBitRate(m_Descriptor.Get()));
     m_Computed = raw;
     m_Line = SampleLine(m_Descriptor.Get());
+    m_LowLatency = EnableLowLatency(m_Descriptor.Get());
     m_TransferThread = std::thread([this] { RunTransfers(); });
     if (m_Line.ModemBits && !m_IsPseudoTerminal)
     {
@@ -251,6 +247,8 @@ void TermiosDevice::Close()
     // The next user of the tty finds it as this one did: a terminal left raw at another speed
     // would not echo or take a line any more.
     tcsetattr(m_Descriptor.Get(), TCSANOW, &m_Found);
+    if (m_LowLatency)
+        DisableLowLatency(m_Descriptor.Get());
     // Under the lock: a call that is still inside the device finds the descriptors gone (EBADF),
     // not a number the system may already have given to another open.
     std::lock_guard lock(m_Mutex);
@@ -280,6 +278,15 @@ BOOL TermiosDevice::Write(const void* buffer, DWORD count, DWORD* done, OVERLAPP
     if (overlapped == nullptr)
         return RunBlocking(done, [&](OVERLAPPED* own) { return Write(buffer, count, nullptr, own); });
     return StartTransfer(m_Writes, buffer, count, done, overlapped, GENERIC_WRITE);
+}
+
+// A call on a device that went away fails as its transfers did, whatever the driver answers now.
+BOOL TermiosDevice::FailCall() const
+{
+    if (m_GoneError != ERROR_SUCCESS)
+        return Fail(m_GoneError);
+    SetLastErrorFromErrno(errno);
+    return FALSE;
 }
 
 bool TermiosDevice::IsRefused(DWORD& error) const
@@ -320,7 +327,7 @@ BOOL TermiosDevice::StartTransfer(std::deque<Transfer>& queue, const void* buffe
         BeginFront(queue, isRead, now);
         bool moved = false;
         if (!(isRead ? ServiceReads(now, moved) : ServiceWrites(now)))
-            FailEverything(ERROR_GEN_FAILURE);
+            FailEverything(ERROR_DEVICE_NOT_CONNECTED);
     }
     if (!IsOverlappedPending(*overlapped))
         return ResultOfOverlapped(*overlapped, done, FALSE);
@@ -438,7 +445,7 @@ void TermiosDevice::Service(short descriptorEvents)
     if (alive && !moved && (descriptorEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         alive = false;
     if (!alive)
-        FailEverything(ERROR_GEN_FAILURE);
+        FailEverything(ERROR_DEVICE_NOT_CONNECTED);
     CompleteLineWaitIfDue();
 }
 
@@ -517,7 +524,7 @@ BOOL TermiosDevice::ApplyState(const DCB& state)
 {
     termios previous{};
     if (tcgetattr(m_Descriptor.Get(), &previous) != 0)
-        return FailFromErrno();
+        return FailCall();
     const DWORD previousRate = ReadBitRate(m_Descriptor.Get());
     const termios wanted = TermiosForState(state, previous);
     if (!SetLine(m_Descriptor.Get(), wanted, state.BaudRate))
@@ -525,7 +532,7 @@ BOOL TermiosDevice::ApplyState(const DCB& state)
         const int error = errno;
         RestoreLine(m_Descriptor.Get(), previous, previousRate);
         errno = error;
-        return FailFromErrno();
+        return FailCall();
     }
     if (!DriverTook(m_Descriptor.Get(), m_IsPseudoTerminal, state, wanted))
     {
@@ -674,7 +681,7 @@ BOOL TermiosDevice::GetModemStatus(DWORD& status)
     else if (LacksModemLines(errno))
         status = 0;
     else
-        return FailFromErrno();
+        return FailCall();
     return TRUE;
 }
 
@@ -692,7 +699,7 @@ BOOL TermiosDevice::ClearError(DWORD* errors, COMSTAT* status)
     int outQueue = 0;
     if (ioctl(m_Descriptor.Get(), TIOCINQ, &inQueue) != 0 ||
         ioctl(m_Descriptor.Get(), TIOCOUTQ, &outQueue) != 0)
-        return FailFromErrno();
+        return FailCall();
     *status = COMSTAT{};
     status->cbInQue = static_cast<DWORD>(inQueue);
     status->cbOutQue = static_cast<DWORD>(outQueue);
@@ -714,6 +721,6 @@ BOOL TermiosDevice::Purge(DWORD flags)
     if (!input && !output)
         return TRUE;
     if (tcflush(m_Descriptor.Get(), input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH) != 0)
-        return FailFromErrno();
+        return FailCall();
     return TRUE;
 }

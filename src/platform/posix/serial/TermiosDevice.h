@@ -28,7 +28,8 @@ public:
     // error set when it cannot: ERROR_ACCESS_DENIED while another holder has it and for the
     // program's own terminal (/dev/tty, the controlling terminal, the terminal of the standard
     // input, output or error), ERROR_FILE_NOT_FOUND when path is no terminal device (other
-    // devices are not even opened). Close gives the tty back the settings it had at open.
+    // devices are not even opened). The driver's low-latency mode is switched on where it has one.
+    // Close gives the tty back the settings it had at open.
     static std::shared_ptr<TermiosDevice> Open(const std::string& path, DWORD access);
     ~TermiosDevice() override;
 
@@ -88,6 +89,7 @@ private:
     std::optional<SerialClock::time_point> NextDeadline() const;
     BOOL ApplyState(const DCB& state);
     bool IsRefused(DWORD& error) const;
+    BOOL FailCall() const;
 
     // Closed by Close(), under the mutex.
     UniqueDescriptor m_Descriptor;
@@ -95,6 +97,7 @@ private:
     const DWORD m_Access;
     const bool m_IsPseudoTerminal;
     const termios m_Found;
+    bool m_LowLatency = false; // switched on at open, off again at close
 
     std::mutex m_Mutex;
     std::deque<Transfer> m_Reads;

@@ -79,6 +79,8 @@ termios RawTermios(const termios& current)
     raw.c_oflag &= ~OPOST;
     raw.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | NOFLSH | TOSTOP);
     raw.c_cflag |= CREAD | CLOCAL;
+    // A break is a line event, which the driver counts, not a 0 byte amid the data, as on Windows.
+    raw.c_iflag |= IGNBRK;
     // With VMIN 0 a read without data returns 0 like a hang-up; with 1 it fails with EAGAIN.
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -102,7 +104,10 @@ termios TermiosForState(const DCB& state, const termios& current)
                        ByteSizeFlag(state.ByteSize) | ParityFlags(state.Parity);
     SetFlag(settings.c_cflag, CSTOPB, state.StopBits != ONESTOPBIT);
     SetFlag(settings.c_cflag, CRTSCTS, state.fOutxCtsFlow != 0);
-    SetFlag(settings.c_iflag, INPCK, state.fParity != 0 && state.Parity != NOPARITY);
+    // Without a parity bit INPCK checks nothing, but it keeps the line discipline reading each
+    // byte's flags: USB drivers (cdc-acm, ftdi_sio) put a break into the data as a 0 byte, and
+    // only that path drops it for IGNBRK. (A byte with a framing error then reads as 0.)
+    SetFlag(settings.c_iflag, INPCK, state.Parity == NOPARITY || state.fParity != 0);
     SetFlag(settings.c_iflag, IXON, state.fOutX != 0);
     SetFlag(settings.c_iflag, IXOFF, state.fInX != 0);
     settings.c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
@@ -116,7 +121,7 @@ DCB StateFromTermios(const termios& current, DWORD bitRate)
     state.DCBlength = sizeof(DCB);
     state.BaudRate = bitRate;
     state.fBinary = 1;
-    state.fParity = (current.c_iflag & INPCK) != 0;
+    state.fParity = (current.c_iflag & INPCK) != 0 && (current.c_cflag & PARENB) != 0;
     state.fOutxCtsFlow = (current.c_cflag & CRTSCTS) != 0;
     state.fDtrControl = DTR_CONTROL_ENABLE;
     state.fTXContinueOnXoff = 1;

@@ -14,7 +14,7 @@
 DWORD CheckState(const DCB& state);
 
 // The termios for state, from current: raw bytes (no line editing, echo, signals or output
-// processing) and the DCB's line settings. A bit rate
+// processing, breaks left out of the data) and the DCB's line settings. A bit rate
 // without a Bxxx constant leaves the speed of current (it is set through termios2).
 termios TermiosForState(const DCB& state, const termios& current);
 // The raw termios the device gets at open, keeping current's line settings.
