@@ -257,11 +257,12 @@ TEST_F(Win32BackendTest, EveryLabelsTextFitsOnOneLine)
         EXPECT_LE(text.right, m_Backend.GetClientRect(window).right) << control.text;
         window = next;
     }
+}
 
-    TEST_F(Win32BackendTest, TheProgressBarIsTheCommonControlsOneAndTakesItsPosition)
-    {
-        const HWND bar = Control(IDC_PROGRESS);
-        EXPECT_TRUE(m_Backend.SetProgressPos(bar, 43));
-        EXPECT_EQ(User32SendMessage(bar, PBM_GETPOS, 0, 0), 43);
-        EXPECT_FALSE(m_Backend.SetProgressPos(nullptr, 43));
-    }
+TEST_F(Win32BackendTest, TheProgressBarIsTheCommonControlsOneAndTakesItsPosition)
+{
+    const HWND bar = Control(IDC_PROGRESS);
+    EXPECT_TRUE(m_Backend.SetProgressPos(bar, 43));
+    EXPECT_EQ(User32SendMessage(bar, PBM_GETPOS, 0, 0), 43);
+    EXPECT_FALSE(m_Backend.SetProgressPos(nullptr, 43));
+}
