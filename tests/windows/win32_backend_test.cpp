@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,4 +182,37 @@ TEST_F(Win32BackendTest, TheProgressBarIsTheCommonControlsOneAndTakesItsPosition
     EXPECT_TRUE(m_Backend.SetProgressPos(bar, 43));
     EXPECT_EQ(User32SendMessage(bar, PBM_GETPOS, 0, 0), 43);
     EXPECT_FALSE(m_Backend.SetProgressPos(nullptr, 43));
+}
+
+TEST(Win32ChipViewTest, CopyTakesTheChosenByteOrEveryByteOfTheSelectedRows)
+{
+    Win32Backend backend;
+    RecordingEvents events(backend);
+    const DialogTemplate* layout = FindDialogTemplate(IDD_CHIP_VIEW);
+    ASSERT_NE(layout, nullptr);
+    events.dialog = backend.CreateDialogWindow(*layout, nullptr, events);
+    ASSERT_NE(events.dialog, nullptr);
+    const HWND view = backend.GetControl(events.dialog, IDC_HEX_VIEW);
+    std::vector<BYTE> chip(100);
+    std::iota(chip.begin(), chip.end(), BYTE{0});
+    ASSERT_TRUE(backend.HexViewSetBytes(view, chip, {}));
+    int first = -1;
+    int count = 0;
+    EXPECT_FALSE(backend.HexViewGetSelection(view, first, count));
+
+    ASSERT_TRUE(backend.HexViewSelect(view, 0x13));
+    ASSERT_TRUE(backend.HexViewGetSelection(view, first, count));
+    EXPECT_EQ(first, 0x13);
+    EXPECT_EQ(count, 1);
+
+    // Shift and a click on the last row extend the selection over rows 1 to 6, the last one short.
+    RECT row{};
+    ASSERT_NE(SendMessageW(view, LB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    const LPARAM at = MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+    SendMessageW(view, WM_LBUTTONUP, MK_SHIFT, at);
+    ASSERT_TRUE(backend.HexViewGetSelection(view, first, count));
+    EXPECT_EQ(first, 0x10);
+    EXPECT_EQ(count, 100 - 0x10);
+    backend.DestroyDialogWindow(events.dialog);
 }

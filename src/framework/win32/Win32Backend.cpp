@@ -487,11 +487,7 @@ bool Win32Backend::HexViewSelect(HWND view, int address)
 bool Win32Backend::HexViewGetSelection(HWND view, int& first, int& count)
 {
     const HexListBox* hex = FindHexView(view);
-    if (hex == nullptr || hex->selected < 0)
-        return false;
-    first = hex->selected;
-    count = 1;
-    return true;
+    return hex != nullptr && hex->Selection(view, first, count);
 }
 
 bool Win32Backend::SetClipboardText(HWND owner, const char* text)
