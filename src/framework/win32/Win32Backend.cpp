@@ -1,6 +1,7 @@
 #include "framework/win32/Win32Backend.h"
 
 #include "framework/win32/InMemoryTemplate.h"
+#include "framework/win32/RecentFilesDropDown.h"
 #include "framework/win32/User32.h"
 
 #include <commctrl.h>
@@ -436,10 +437,10 @@ HexListBox* Win32Backend::FindHexView(HWND view)
     return &dialog->hexViews[view];
 }
 
-void Win32Backend::OfferRecentFiles(HWND, const std::vector<std::string>&)
+void Win32Backend::OfferRecentFiles(HWND edit, const std::vector<std::string>& files)
 {
-    // The shell's path completion of the edit offers the file system; the files used last are
-    // not added to it here.
+    if (IsWindow(edit))
+        OfferRecentFilesDropDown(edit, files);
 }
 
 bool Win32Backend::SetProgressPos(HWND bar, int position)
