@@ -45,19 +45,24 @@ if(TARGET eprom-burner)
   endif()
 endif()
 
-# The Windows programs for users who unpack them: a zip of both programs, the README with the
-# Windows notes and the picture it links to, and the licence text, built by the target `zip` into
-# packages/.
+# The Windows programs for users who unpack them: a zip of both programs (stripped), the README for
+# Windows users and the licence text, both with Windows line ends, built by the target `zip` into
+# packages/. The test variants with the Wine bridge stay in the build tree.
 if(WIN32 AND TARGET eprom-burner)
   set(EPROM_ZIP_NAME eprom-burner-${PROJECT_VERSION}-windows-x86_64)
   set(EPROM_ZIP_STAGE ${PROJECT_BINARY_DIR}/zip-stage)
+  set(_zip_folder ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME})
+  set(_zip_texts ${PROJECT_BINARY_DIR}/zip-texts)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${_zip_texts}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_zip_texts}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   add_custom_target(zip
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${EPROM_ZIP_STAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}/docs ${PROJECT_BINARY_DIR}/packages
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_zip_folder} ${PROJECT_BINARY_DIR}/packages
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:eprom-burner> $<TARGET_FILE:eprom-burner-cli>
-      ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/docs/window.png
-      ${EPROM_ZIP_STAGE}/${EPROM_ZIP_NAME}/docs
+      ${_zip_texts}/README.txt ${_zip_texts}/LICENSE.txt ${_zip_folder}
+    COMMAND ${CMAKE_STRIP} --strip-all ${_zip_folder}/$<TARGET_FILE_NAME:eprom-burner>
+      ${_zip_folder}/$<TARGET_FILE_NAME:eprom-burner-cli>
     COMMAND ${CMAKE_COMMAND} -E chdir ${EPROM_ZIP_STAGE}
       ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/packages/${EPROM_ZIP_NAME}.zip --format=zip ${EPROM_ZIP_NAME}
     COMMENT "Building the Windows zip ${EPROM_ZIP_NAME}.zip"

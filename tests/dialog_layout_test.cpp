@@ -119,8 +119,9 @@ TEST(DialogLayout, StylesOfTheControls)
             groupStarts.push_back(static_cast<int>(index));
     }
     EXPECT_EQ(tabStops, (std::vector<int>{1068, 1069, 1070, 1079, 1082, 3, 2, 1091, 1093, 1092}));
-    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 20, 23, 24, 25}))
-        << "the four labels, the status line, the time beside the progress bar and each addition after it";
+    EXPECT_EQ(groupStarts, (std::vector<int>{0, 2, 4, 6, 8, 16, 20, 23, 24, 25}))
+        << "the four labels, the first radio, Start after the last one, the status line, the time "
+           "beside the progress bar and each addition after it";
 
     EXPECT_TRUE(layout.Find(1068)->IsSorted());
     EXPECT_FALSE(layout.Find(1069)->IsSorted());

@@ -597,4 +597,51 @@ TEST_F(ActionTest, ClosingWhileAnActionRunsEndsItFirst)
     m_Harness.Run(IDC_RADIO_BLANKCHECK);
     EXPECT_EQ(m_Harness.Status(), OK_TEXT);
 }
+
+// The close box in the program's modal loop while a save runs, answered Yes: the loop goes on while
+// the action is stopped, and the dialog ends soon after, long before the save would have ended.
+// The old file stays, and no unfinished one is left.
+TEST_F(ActionTest, YesToTheStopQuestionEndsTheActionAndThenTheModalDialog)
+{
+    Write("master.bin", RandomImage(32768, 8));
+    Write("image.bin", "the previous image");
+    BurnerSimConfig slow;
+    slow.Faults.Delay = std::chrono::milliseconds(100);
+    ASSERT_TRUE(m_Burner.Start(slow));
+    HeadlessBackend& backend = m_Harness.Backend();
+    TestDialog dialog(5000);
+    std::vector<std::string> questions;
+    std::chrono::steady_clock::time_point answered;
+    backend.SetMessageBoxHandler(
+        [&](const RecordedMessageBox& box)
+        {
+            if (dialog.IsActionRunning())
+                questions.push_back(box.text);
+            answered = std::chrono::steady_clock::now();
+            return IDYES;
+        });
+    backend.SetModalLoopStartHandler(
+        [&]
+        {
+            ASSERT_TRUE(backend.SelectIndex(IDC_COMBO_PORT,
+                                            dialog.m_ComboPort.AddString(m_Burner.PortName().c_str())));
+            ASSERT_TRUE(backend.SelectItem(IDC_COMBO_EPROMTYPE, TypeNamed("27256").ComboText));
+            ASSERT_TRUE(backend.TypeText(IDC_EDIT_FILE, DataFile()));
+            ASSERT_TRUE(backend.CheckRadio(IDC_RADIO_MASTER_SAVE));
+            ASSERT_TRUE(backend.Click(IDC_BUTTON_ACTION));
+            ASSERT_TRUE(backend.WaitFor([&] { return m_Harness.Status() == "Reading data  0%"; },
+                                        std::chrono::seconds(10)));
+            backend.CloseWindow();
+            // The question is answered, the action still runs: the dialog waits for nothing here.
+            EXPECT_TRUE(backend.IsOpen());
+        });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::seconds(3));
+    EXPECT_EQ(questions, std::vector<std::string>{"An action is running. Stop it and close the program?"});
+    EXPECT_FALSE(dialog.IsActionRunning());
+    EXPECT_FALSE(g_Port.IsOpen());
+    EXPECT_EQ(Read("image.bin"), "the previous image");
+    EXPECT_FALSE(m_Harness.SaveFileLeft());
+}
 } // namespace

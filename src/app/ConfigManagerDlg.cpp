@@ -162,6 +162,7 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_hProgress = ::GetDlgItem(GetSafeHwnd(), IDC_PROGRESS);
     m_hTime = ::GetDlgItem(GetSafeHwnd(), IDC_STATIC_TIME);
     GetWindowText(m_Caption);
+    m_Closing = false;
     return TRUE;
 }
 
@@ -348,9 +349,8 @@ void CConfigManagerDlg::StoreSettings()
 
 bool CConfigManagerDlg::AskYesOrNo(const CString& question)
 {
-    CString caption;
-    GetWindowText(caption);
-    return ::MessageBoxA(GetSafeHwnd(), question, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+    // The dialog's own title: while an action runs the window's shows its percentage.
+    return ::MessageBoxA(GetSafeHwnd(), question, m_Caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
            IDYES;
 }
 
@@ -403,8 +403,18 @@ void CConfigManagerDlg::OnCancel()
 {
     // Exit, Escape and the close box all come here. A burn ended half-way may cost the chip, so
     // a running action ends only when the user says so; No, the default, leaves it running.
-    if (IsActionRunning() && !AskYesOrNo(STOP_QUESTION))
-        return;
+    if (IsActionRunning())
+    {
+        // Asked once: the stop the user agreed to is under way.
+        if (m_Closing || !AskYesOrNo(STOP_QUESTION))
+            return;
+        m_Closing = true;
+        // The action may have ended while the question was open; if not, its end needs this
+        // thread (the window system carries the Start button's enabling here): this thread goes
+        // on serving the window, and the close request that follows the stop closes it.
+        if (IsActionRunning())
+            return ActionStopper::StopThenClose(this);
+    }
     CDialog::OnCancel();
 }
 
@@ -490,6 +500,9 @@ const CString& CConfigManagerDlg::DataFile() const
 
 void CConfigManagerDlg::OnButtonAction()
 {
+    // The window is closing: between the stop and the close, Start is enabled again.
+    if (m_Closing)
+        return;
     UpdateData(TRUE);
     if (m_WindowAdditions)
     {
@@ -709,6 +722,5 @@ bool CConfigManagerDlg::WaitUntilIdle(DWORD milliseconds)
 
 void CConfigManagerDlg::StopRunningAction()
 {
-    if (IsActionRunning())
-        ActionStopper::Stop(this);
+    ActionStopper::Stop(this);
 }

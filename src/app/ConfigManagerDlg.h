@@ -78,7 +78,8 @@ public:
     // Waits until no action runs (at most milliseconds); true when idle.
     bool WaitUntilIdle(DWORD milliseconds);
     bool IsActionRunning() const { return m_ActionRunning.load(std::memory_order_acquire); }
-    // Ends a running action as closing the dialog does; returns once it has ended.
+    // Ends a running action, and carries out a stop asked for earlier; returns once both are done.
+    // Not on the window's thread while its modal loop runs (see ActionStopper.h).
     void StopRunningAction();
 
     // For a front end without the window: the debug switch has no control; what it chooses acts
@@ -212,6 +213,9 @@ protected:
     std::atomic<bool> m_ActionRunning{false};
     std::mutex m_IdleMutex;
     std::condition_variable m_IdleCondition;
+    // GUI thread only: the user agreed to stop the action and close; the window closes once the
+    // stop has been carried out.
+    bool m_Closing = false;
 
     void DoDataExchange(CDataExchange* exchange) override;
     BOOL OnInitDialog() override;

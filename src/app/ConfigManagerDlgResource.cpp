@@ -45,8 +45,13 @@ constexpr ControlTemplate kConfigManagerControls[] = {
      "",
      {7, 43, 179, 12},
      kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
-    // The group's tab stop: Tab reaches the action radios, the arrow keys move between them.
-    {IDC_RADIO_MASTER_SAVE, ControlKind::RadioButton, "Save to file", {13, 75, 51, 10}, kRadio | WS_TABSTOP},
+    // The radio group of the actions begins here and ends before Start, which starts the next
+    // group: the dialog manager's arrow keys stay inside it. Its tab stop is its first button.
+    {IDC_RADIO_MASTER_SAVE,
+     ControlKind::RadioButton,
+     "Save to file",
+     {13, 75, 51, 10},
+     kRadio | WS_GROUP | WS_TABSTOP},
     {IDC_RADIO_MASTER_COMPARE, ControlKind::RadioButton, "Compare with file", {13, 86, 69, 10}, kRadio},
     {IDC_RADIO_COPY_SAVE, ControlKind::RadioButton, "Save to file", {103, 75, 51, 10}, kRadio},
     {IDC_RADIO_COPY_COMPARE, ControlKind::RadioButton, "Compare with file", {103, 86, 69, 10}, kRadio},
@@ -58,7 +63,7 @@ constexpr ControlTemplate kConfigManagerControls[] = {
      ControlKind::PushButton,
      "Start selected action",
      {7, 153, 95, 14},
-     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+     kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
     {IDCANCEL, ControlKind::PushButton, "Exit", {135, 154, 50, 14}, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Master\" ", {7, 64, 82, 85}, kChild | BS_GROUPBOX},
     {IDC_STATIC, ControlKind::GroupBox, " Socket \"Copy\" ", {94, 64, 92, 85}, kChild | BS_GROUPBOX},

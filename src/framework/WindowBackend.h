@@ -72,6 +72,9 @@ public:
     virtual int RunModalLoop(HWND dialog) = 0;
     // Ends the modal loop (the loop returns once the current event is handled).
     virtual void EndModalLoop(HWND dialog, int result) = 0;
+    // From any thread, the GUI thread's own too: queues a close request (OnCloseRequest) for the
+    // dialog's modal loop and returns at once. False when the dialog is gone.
+    virtual bool PostCloseRequest(HWND dialog) = 0;
 
     virtual bool IsWindow(HWND window) = 0;
     // The control with the id in the dialog; null when there is none.

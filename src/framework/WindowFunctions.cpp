@@ -132,6 +132,11 @@ int GetSystemMetrics(int index)
     return ActiveBackend().GetSystemMetrics(index);
 }
 
+BOOL PostMessageA(HWND window, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_CLOSE && ActiveBackend().PostCloseRequest(window) ? TRUE : FALSE;
+}
+
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WindowBackend& backend = ActiveBackend();

@@ -47,6 +47,11 @@ constexpr DWORD SHACF_FILESYSTEM = 0x00000001;
 #endif
 BOOL SHAutoComplete(HWND edit, DWORD flags);
 
+// Posts WM_CLOSE to a dialog from any thread and returns at once: the dialog's GUI thread handles
+// it later, inside its modal loop, as the close box; FALSE for any other message or a window that is
+// no dialog.
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The messages of buttons (BM_GETCHECK, BM_SETCHECK), combo boxes (CB_...), texts
 // (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), progress bars (PBM_SETPOS), WM_SETICON and
 // WM_ICONERASEBKGND (wParam: the paint context). Other messages answer 0.

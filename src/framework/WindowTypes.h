@@ -20,6 +20,7 @@
 #define IsWindow FrameworkIsWindow
 #define IsWindowEnabled FrameworkIsWindowEnabled
 #define MessageBoxA FrameworkMessageBoxA
+#define PostMessageA FrameworkPostMessageA
 #define SendMessageA FrameworkSendMessageA
 #define SetFocus FrameworkSetFocus
 #define SetWindowTextA FrameworkSetWindowTextA

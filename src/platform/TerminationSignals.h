@@ -1,7 +1,10 @@
 #pragma once
 // Ctrl-C and a request to end the program, reported to the program instead of ending it at once,
 // so that it can end as its window's close box ends it. Here these are SIGINT, SIGTERM and SIGHUP,
-// caught through one self-pipe; on Windows they are the console's control events (SetConsoleCtrlHandler).
+// caught through one self-pipe; on Windows they are the console's control events
+// (SetConsoleCtrlHandler) and the session's end, and after closing the console, logging off and
+// shutting down, which end the process once their handler returns, the handler returns only when
+// the object is gone (or a few seconds later).
 // One of the platform's extensions beyond Win32 (see Extensions.h).
 
 #include <functional>

@@ -38,7 +38,7 @@ void StatusPrinter::Show(const std::string& text)
         }
         ClearLine();
         std::fputs(text.c_str(), m_Stream);
-        m_LineOpen = true;
+        m_LineLength = text.size();
         break;
     case Mode::Quiet:
         m_Last = text;
@@ -107,11 +107,14 @@ void StatusPrinter::PrintHeld()
 
 void StatusPrinter::ClearLine()
 {
-    if (!m_LineOpen)
+    if (m_LineLength == 0)
         return;
     // Back to the line's start and erase it, so that a shorter text leaves nothing behind.
-    std::fputs("\r\033[K", m_Stream);
-    m_LineOpen = false;
+    if (m_Erase == LineErase::Escape)
+        std::fputs("\r\033[K", m_Stream);
+    else
+        std::fprintf(m_Stream, "\r%*s\r", static_cast<int>(m_LineLength), "");
+    m_LineLength = 0;
 }
 
 // Each write starts with errno cleared, so that a failure is told by the call that failed.

@@ -18,10 +18,19 @@ public:
         Quiet    // only the run's last text
     };
 
+    // How a progress text is taken off its line before the next.
+    enum class LineErase
+    {
+        Escape, // back to the line's start and erase to its end (ESC [K)
+        Spaces  // back to the line's start, blanks over the text, and back again: for a console
+                // that shows escapes as they are
+    };
+
     // onWriteFailure runs once, on the thread whose write failed, when the stream takes no more (a
     // reader that left, a full disk); it must not wait for that thread's work.
-    StatusPrinter(std::FILE* stream, Mode mode, std::function<void()> onWriteFailure)
-        : m_Stream(stream), m_Mode(mode), m_OnWriteFailure(std::move(onWriteFailure))
+    StatusPrinter(std::FILE* stream, Mode mode, std::function<void()> onWriteFailure,
+                  LineErase erase = LineErase::Escape)
+        : m_Stream(stream), m_Mode(mode), m_Erase(erase), m_OnWriteFailure(std::move(onWriteFailure))
     {
     }
 
@@ -49,11 +58,12 @@ private:
 
     std::FILE* m_Stream;
     Mode m_Mode;
+    LineErase m_Erase;
     const std::function<void()> m_OnWriteFailure;
     mutable std::mutex m_Mutex;
     std::string m_Last; // not yet printed
     bool m_HoldLast = false;
     std::optional<std::string> m_Held; // one line not yet printed, while texts are held
-    bool m_LineOpen = false;
+    std::size_t m_LineLength = 0;      // of the progress text on the line; 0 when the line is empty
     int m_WriteError = 0;
 };

@@ -9,6 +9,7 @@
 #include "images/ImageComparison.h"
 #include "images/ImageFormats.h"
 #include "port/ComPortDiscovery.h"
+#include "programs/ConsoleEscapes.h"
 #include "programs/DialogImage.h"
 #include "programs/PortList.h"
 #include "programs/StatusPrinter.h"
@@ -88,8 +89,10 @@ class Session
 {
 public:
     Session(const CliOptions& options, HeadlessBackend& backend)
-        : m_Options(options), m_Backend(backend),
-          m_Printer(StatusStream(options), PrinterMode(options), [this] { EndAfterWriteFailure(); })
+        : m_Options(options), m_Backend(backend), m_Escapes(StatusStream(options)),
+          m_Printer(
+              StatusStream(options), PrinterMode(options), [this] { EndAfterWriteFailure(); },
+              m_Escapes.Available() ? StatusPrinter::LineErase::Escape : StatusPrinter::LineErase::Spaces)
     {
     }
     ~Session() { JoinWriteFailureStop(); }
@@ -359,6 +362,7 @@ private:
 
     const CliOptions& m_Options;
     HeadlessBackend& m_Backend;
+    const ConsoleEscapes m_Escapes; // before the printer, which asks it how to erase its line
     StatusPrinter m_Printer;
     SimulatedBurner m_Simulation;
     WaitStop m_WaitStop;

@@ -371,6 +371,17 @@ void TakeTypeName(CliOptions& options)
     options.Type = type->Name;
 }
 
+// The port as the dialog lists it. On Windows "\\.\COM5" names the port COM5 too, and the port
+// puts that prefix before the name itself when it opens it.
+void TakePortName([[maybe_unused]] CliOptions& options)
+{
+#ifdef _WIN32
+    constexpr std::string_view DEVICE_PREFIX = "\\\\.\\";
+    if (options.Port->starts_with(DEVICE_PREFIX))
+        options.Port->erase(0, DEVICE_PREFIX.size());
+#endif
+}
+
 // Takes an option's value that CheckValue found good.
 void TakeValue(CliOptions& options, std::string_view option, const std::string& value)
 {
@@ -384,6 +395,8 @@ void TakeValue(CliOptions& options, std::string_view option, const std::string& 
         *ValueTarget(options, option) = value;
     if (option == "--type")
         TakeTypeName(options);
+    else if (option == "--port")
+        TakePortName(options);
 }
 
 bool* SwitchTarget(CliOptions& options, std::string_view option)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +39,7 @@
 #include <filesystem>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,6 +116,15 @@ protected:
     static HexTableView& HexView(const QtWindowDriver& view)
     {
         return dynamic_cast<HexTableView&>(*view.Control(IDC_HEX_VIEW));
+    }
+
+    // The selected byte's row is in the middle of the view, where the rows above and below show.
+    static bool SelectionCentred(const QtWindowDriver& view)
+    {
+        HexTableView& table = HexView(view);
+        const int middle = table.visualRect(table.currentIndex()).center().y();
+        return std::abs(middle - table.viewport()->height() / 2) <=
+               table.verticalHeader()->defaultSectionSize();
     }
 
     static int Selected(const QtWindowDriver& view)
@@ -227,6 +240,21 @@ TEST_F(ChipViewTest, ACompareThatDiffersMarksTheBytesAndStepsThroughThem)
 
     const QtWindowDriver view = OpenChipView();
     EXPECT_EQ(view.Window()->windowTitle(), "Chip");
+    // The address, the 16 bytes and the whole text column show without scrolling sideways.
+    HexTableView& table = HexView(view);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.widget = &table;
+    option.font = table.font();
+    for (const QModelIndex& cell : {table.Model().IndexOf(0x3FF), table.Model().IndexOf(0x400),
+                                    table.Model().index(0x40, HexModel::kTextColumn)})
+    {
+        EXPECT_GE(table.columnWidth(cell.column()), table.itemDelegate()->sizeHint(option, cell).width())
+            << cell.column();
+    }
+    EXPECT_GE(table.columnWidth(HexModel::kTextColumn),
+              table.fontMetrics().horizontalAdvance(QString(16, 'W')));
     EXPECT_EQ(view.Label(IDC_STATIC_DIFFERENCES)->text(), "20 bytes differ, first at 0400");
     EXPECT_EQ(view.Label(IDC_STATIC_CHIP_SUM)->text().toStdString(), "Chip: " + ChecksumLine(BytesOf(chip)));
     EXPECT_EQ(view.Label(IDC_STATIC_FILE_SUM)->text().toStdString(), "File: " + ChecksumLine(BytesOf(image)));
@@ -256,12 +284,17 @@ TEST_F(ChipViewTest, ACompareThatDiffersMarksTheBytesAndStepsThroughThem)
 
     // The first difference is selected; next and previous by their buttons and their keys.
     EXPECT_EQ(Selected(view), 0x400);
+    EXPECT_TRUE(SelectionCentred(view));
     view.ClickButton(IDC_BUTTON_NEXT);
     EXPECT_EQ(Selected(view), 0x401);
     QTest::keyClick(view.Window(), Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(ProcessEventsUntil([&] { return Selected(view) == 0x402; }));
     view.ClickButton(IDC_BUTTON_PREVIOUS);
     EXPECT_EQ(Selected(view), 0x401);
+    view.TypeText(IDC_EDIT_ADDRESS, QStringLiteral("1000"));
+    view.ClickButton(IDC_BUTTON_GOTO);
+    EXPECT_EQ(Selected(view), 0x1000);
+    EXPECT_TRUE(SelectionCentred(view));
     view.TypeText(IDC_EDIT_ADDRESS, QStringLiteral("1ff0"));
     view.ClickButton(IDC_BUTTON_GOTO);
     EXPECT_EQ(Selected(view), 0x1FF0);

@@ -718,6 +718,7 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
     CConfigManagerDlg dialog;
     bool closedWhileRunning = false;
     Question seen;
+    std::chrono::steady_clock::time_point answered;
     QTimer::singleShot(0,
                        [&]
                        {
@@ -725,10 +726,11 @@ TEST_F(WindowActionTest, YesToTheQuestionEndsTheActionAndTheWindowCloses)
                            closedWhileRunning = dialog.IsActionRunning();
                            AnswerTheQuestion(seen, QMessageBox::Yes, m_Driver->Window(), dialog);
                            m_Driver->Window()->close(); // the close box
+                           answered = std::chrono::steady_clock::now();
                        });
-    const auto closing = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20));
+    // The save of the slow burner's 27256 would take six seconds more.
+    EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::seconds(3));
     EXPECT_TRUE(closedWhileRunning);
     EXPECT_TRUE(seen.asked);
     EXPECT_FALSE(dialog.IsActionRunning());

@@ -1,10 +1,10 @@
 #pragma once
 // The test-only bridge between Wine's serial layer and Windows' (Wine 8.0 as Debian 12 ships it,
 // a COM port that is a pseudo-terminal linked as $WINEPREFIX/dosdevices/comN). It is linked only
-// into the test variant of eprom-burner-cli.exe (build/windows/wine-test/) and into the suites run
-// under Wine: the linker sends the program's calls of the functions below here (--wrap of their
-// import slots, see tests/windows/CMakeLists.txt), which call Wine's own and mend the answer. The
-// released executables contain none of it.
+// into the test variants of eprom-burner-cli.exe and eprom-burner.exe (build/windows/wine-test/)
+// and into the suites run under Wine: the linker sends the program's calls of the functions below
+// here (--wrap of their import slots, see tests/windows/CMakeLists.txt), which call Wine's own and
+// mend the answer. The released executables contain none of it.
 //
 // Each difference, as tests/windows/wine_serial_probe.cpp measures it (scripts/run-windows-tests
 // prints its lines); "Windows" is what the port code relies on and the Linux platform does:

@@ -4,11 +4,14 @@
 
 #include "app/Resource.h"
 #include "framework/DialogTemplate.h"
+#include "framework/win32/RecentFilesDropDown.h"
 #include "framework/win32/User32.h"
 #include "framework/win32/Win32Backend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +50,24 @@ std::string ClassName(HWND window)
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
     return name;
+}
+
+// Waits for a popup menu to open and answers it with keys, as the user would.
+void AnswerMenuWithKeys(const std::vector<WPARAM>& keys)
+{
+    HWND menu = nullptr;
+    for (int tries = 0; tries < 1000 && menu == nullptr; ++tries)
+    {
+        menu = FindWindowW(L"#32768", nullptr);
+        if (menu == nullptr || !IsWindowVisible(menu))
+        {
+            menu = nullptr;
+            Sleep(10);
+        }
+    }
+    ASSERT_NE(menu, nullptr);
+    for (const WPARAM key : keys)
+        PostMessageW(menu, WM_KEYDOWN, key, 0);
 }
 
 class Win32BackendTest : public testing::Test
@@ -210,10 +231,158 @@ TEST_F(Win32BackendTest, AMessageBoxShowsItsGermanTextAndBlocksUntilClosed)
     closer.join();
 }
 
+// The dialog manager's arrow keys (IsDialogMessage) in the actions' radio group: they move to the
+// next or previous enabled radio, round the group's end, never out of it to Start, the group boxes
+// or the file field, and check the radio they move to. (The window's own suite, wine-window, sees
+// the focus move with them.)
+TEST_F(Win32BackendTest, ArrowKeysMoveInsideTheActionRadiosAndSkipDisabledOnes)
+{
+    struct Case
+    {
+        const char* name;
+        int from;
+        WPARAM key;
+        int disabled; // 0: none
+        int expected;
+    };
+    const Case cases[] = {
+        {"Down from the last goes round to the first", IDC_RADIO_ERASE, VK_DOWN, 0, IDC_RADIO_MASTER_SAVE},
+        {"Up from the first goes round to the last", IDC_RADIO_MASTER_SAVE, VK_UP, 0, IDC_RADIO_ERASE},
+        {"Right goes on into the other box", IDC_RADIO_MASTER_COMPARE, VK_RIGHT, 0, IDC_RADIO_COPY_SAVE},
+        {"Left goes back", IDC_RADIO_COPY_SAVE, VK_LEFT, 0, IDC_RADIO_MASTER_COMPARE},
+        {"Down skips Burn slow, disabled for a 2816", IDC_RADIO_BLANKCHECK, VK_DOWN, IDC_RADIO_BURN_SLOW,
+         IDC_RADIO_BURN_FAST},
+        {"Down from Burn fast skips the disabled Erase", IDC_RADIO_BURN_FAST, VK_DOWN, IDC_RADIO_ERASE,
+         IDC_RADIO_MASTER_SAVE},
+    };
+    const HWND dialog = m_Events.dialog;
+    ShowWindow(dialog, SW_SHOW);
+    for (const Case& c : cases)
+    {
+        for (const ControlTemplate& control : m_Layout->controls)
+        {
+            if (control.kind != ControlKind::RadioButton)
+                continue;
+            m_Backend.SetCheck(Control(control.id), BST_UNCHECKED);
+            m_Backend.Enable(Control(control.id), control.id != c.disabled);
+        }
+        m_Backend.SetFocus(Control(c.from));
+        PostMessageW(Control(c.from), WM_KEYDOWN, c.key, 0);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (!IsDialogMessageW(dialog, &message))
+            {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        // The radio it moved to is checked. Where the focus went is not asked: other suites' windows
+        // on the same display may take the activation meanwhile.
+        std::vector<int> checked;
+        for (const ControlTemplate& control : m_Layout->controls)
+        {
+            if (control.kind == ControlKind::RadioButton &&
+                m_Backend.GetCheck(Control(control.id)) == BST_CHECKED)
+                checked.push_back(control.id);
+        }
+        EXPECT_EQ(checked, std::vector<int>{c.expected}) << c.name;
+    }
+}
+
+// Each label's text on one line within its control, in the dialog's font as Wine or Windows gives
+// it ("MS Sans Serif" 8 pt): a wider stand-in font wraps "&Eprom Type" and cuts the file label.
+TEST_F(Win32BackendTest, EveryLabelsTextFitsOnOneLine)
+{
+    HWND window = GetWindow(m_Events.dialog, GW_CHILD);
+    for (const ControlTemplate& control : m_Layout->controls)
+    {
+        ASSERT_NE(window, nullptr) << control.text;
+        const HWND next = GetWindow(window, GW_HWNDNEXT);
+        if (control.kind != ControlKind::Static)
+        {
+            window = next;
+            continue;
+        }
+        const HDC dc = GetDC(window);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+        RECT text = {0, 0, 0, 0};
+        DrawTextA(dc, control.text, -1, &text, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(dc, old);
+        ReleaseDC(window, dc);
+        EXPECT_LE(text.right, m_Backend.GetClientRect(window).right) << control.text;
+        window = next;
+    }
+}
+
 TEST_F(Win32BackendTest, TheProgressBarIsTheCommonControlsOneAndTakesItsPosition)
 {
     const HWND bar = Control(IDC_PROGRESS);
     EXPECT_TRUE(m_Backend.SetProgressPos(bar, 43));
     EXPECT_EQ(User32SendMessage(bar, PBM_GETPOS, 0, 0), 43);
     EXPECT_FALSE(m_Backend.SetProgressPos(nullptr, 43));
+}
+
+TEST_F(Win32BackendTest, TheFileEditOffersTheFilesUsedLastInADropDown)
+{
+    const HWND edit = Control(IDC_EDIT_FILE);
+    m_Backend.OfferRecentFiles(edit, {});
+    EXPECT_EQ(RecentFilesButtonOf(edit), nullptr) << "no button before there is a file";
+    const std::vector<std::string> files = {"C:\\images\\a.bin", "C:\\images\\b & c.bin"};
+    m_Backend.OfferRecentFiles(edit, files);
+    const HWND button = RecentFilesButtonOf(edit);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(m_Backend.GetText(button), "Recent files");
+    ShowWindow(m_Events.dialog, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(button));
+
+    // The second file, chosen from the menu by the keyboard, becomes the edit's text.
+    std::thread chooser(AnswerMenuWithKeys, std::vector<WPARAM>{VK_DOWN, VK_DOWN, VK_RETURN});
+    SendMessageW(button, BM_CLICK, 0, 0);
+    chooser.join();
+    EXPECT_EQ(m_Backend.GetText(edit), files[1]);
+    const std::pair<int, UINT> changed = {IDC_EDIT_FILE, EN_CHANGE};
+    EXPECT_NE(std::find(m_Events.notifications.begin(), m_Events.notifications.end(), changed),
+              m_Events.notifications.end());
+    // Alt+Down opens it as well; Escape leaves the text.
+    std::thread leaver(AnswerMenuWithKeys, std::vector<WPARAM>{VK_ESCAPE});
+    SendMessageW(edit, WM_SYSKEYDOWN, VK_DOWN, 0);
+    leaver.join();
+    EXPECT_EQ(m_Backend.GetText(edit), files[1]);
+
+    m_Backend.OfferRecentFiles(edit, {});
+    EXPECT_FALSE(IsWindowVisible(button));
+}
+
+TEST(Win32ChipViewTest, CopyTakesTheChosenByteOrEveryByteOfTheSelectedRows)
+{
+    Win32Backend backend;
+    RecordingEvents events(backend);
+    const DialogTemplate* layout = FindDialogTemplate(IDD_CHIP_VIEW);
+    ASSERT_NE(layout, nullptr);
+    events.dialog = backend.CreateDialogWindow(*layout, nullptr, events);
+    ASSERT_NE(events.dialog, nullptr);
+    const HWND view = backend.GetControl(events.dialog, IDC_HEX_VIEW);
+    std::vector<BYTE> chip(100);
+    std::iota(chip.begin(), chip.end(), BYTE{0});
+    ASSERT_TRUE(backend.HexViewSetBytes(view, chip, {}));
+    int first = -1;
+    int count = 0;
+    EXPECT_FALSE(backend.HexViewGetSelection(view, first, count));
+
+    ASSERT_TRUE(backend.HexViewSelect(view, 0x13));
+    ASSERT_TRUE(backend.HexViewGetSelection(view, first, count));
+    EXPECT_EQ(first, 0x13);
+    EXPECT_EQ(count, 1);
+
+    // Shift and a click on the last row extend the selection over rows 1 to 6, the last one short.
+    RECT row{};
+    ASSERT_NE(SendMessageW(view, LB_GETITEMRECT, 6, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+    const LPARAM at = MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+    SendMessageW(view, WM_LBUTTONUP, MK_SHIFT, at);
+    ASSERT_TRUE(backend.HexViewGetSelection(view, first, count));
+    EXPECT_EQ(first, 0x10);
+    EXPECT_EQ(count, 100 - 0x10);
+    backend.DestroyDialogWindow(events.dialog);
 }

@@ -732,6 +732,29 @@ void HeadlessBackend::EndModalLoop(HWND window, int result)
     }
 }
 
+bool HeadlessBackend::PostCloseRequest(HWND window)
+{
+    std::lock_guard lock(m_State->mutex);
+    Dialog* dialog = m_State->FindDialog(window);
+    if (dialog == nullptr)
+        return false;
+    // The modal loop carries it out after what runs on the GUI thread now.
+    dialog->tasks.push_back(
+        [this, window]
+        {
+            DialogEvents* events = nullptr;
+            {
+                std::lock_guard lock(m_State->mutex);
+                const Dialog* open = m_State->FindDialog(window);
+                events = open != nullptr ? open->events : nullptr;
+            }
+            if (events != nullptr)
+                events->OnCloseRequest();
+        });
+    m_State->Changed();
+    return true;
+}
+
 bool HeadlessBackend::IsWindow(HWND window)
 {
     std::lock_guard lock(m_State->mutex);

@@ -248,6 +248,23 @@ void QtBackend::EndModalLoop(HWND dialog, int result)
         });
 }
 
+bool QtBackend::PostCloseRequest(HWND dialog)
+{
+    if (!IsWindow(dialog))
+        return false;
+    // Queued on the GUI thread too, as a posted message: it runs once the handler under way has
+    // returned. A dialog whose modal loop has ended takes none.
+    QMetaObject::invokeMethod(
+        &m_Gui,
+        [this, dialog]
+        {
+            if (QtDialogWindow* window = FindDialog(dialog); window != nullptr && window->IsLive())
+                window->RequestClose();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 bool QtBackend::IsWindow(HWND window)
 {
     std::lock_guard lock(m_Mutex);

@@ -69,6 +69,11 @@ void QtDialogWindow::EndModalLoop(int result)
         m_ModalLoop->exit(result);
 }
 
+void QtDialogWindow::RequestClose()
+{
+    CallFramework([](DialogEvents& events) { events.OnCloseRequest(); });
+}
+
 void QtDialogWindow::keyPressEvent(QKeyEvent* event)
 {
     // The keys the dialog manager handles reach the dialog when the focused control passes them.
@@ -93,7 +98,7 @@ void QtDialogWindow::closeEvent(QCloseEvent* event)
 {
     // The framework decides; it ends the dialog through the cancel path.
     event->ignore();
-    CallFramework([](DialogEvents& events) { events.OnCloseRequest(); });
+    RequestClose();
 }
 
 void QtDialogWindow::paintEvent(QPaintEvent*)

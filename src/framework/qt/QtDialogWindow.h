@@ -34,6 +34,8 @@ public:
 
     int RunModalLoop();
     void EndModalLoop(int result);
+    // As the close box: the framework decides whether the dialog ends.
+    void RequestClose();
 
     // The painter of the paint request under way; null outside of one or once taken.
     QPainter* TakePaintTarget();

@@ -6,9 +6,11 @@
 #include <QClipboard>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -108,13 +110,7 @@ QVariant HexModel::data(const QModelIndex& index, int role) const
         return differs ? QStringLiteral("Chip %1, file %2").arg(FromStd(HexRows::ByteText(byte)), fileByte)
                        : QVariant();
     case Qt::FontRole:
-        if (differs)
-        {
-            QFont bold = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return differs ? QVariant(m_MarkedFont) : QVariant();
     case Qt::ForegroundRole:
         return differs ? QVariant(kDifferenceText) : QVariant();
     case Qt::BackgroundRole:
@@ -136,19 +132,59 @@ QVariant HexModel::headerData(int section, Qt::Orientation orientation, int role
 HexTableView::HexTableView(QWidget* parent) : QTableView(parent), m_Model(new HexModel(this))
 {
     setModel(m_Model);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The bytes in a fixed font as large as the dialog's text, so that the rows fit the width
+    // the dialog gives the view as its other texts fit theirs.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(QFontInfo(parent->font()).pixelSize());
+    setFont(fixed);
+    fixed.setBold(true);
+    m_Model->SetMarkedFont(fixed);
     // Rows of one height need no measuring: the view finds the rows in sight by arithmetic.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setMinimumSectionSize(1);
-    const int cell = fontMetrics().horizontalAdvance(QStringLiteral("000"));
-    horizontalHeader()->setDefaultSectionSize(cell);
-    horizontalHeader()->resizeSection(
-        HexModel::kTextColumn, fontMetrics().horizontalAdvance(QString(HexRows::kBytesPerRow + 1, 'W')));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FitColumnsToFont();
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+// Each hex column as wide as two digits, the text column as the row's characters, as the style
+// draws a cell's text (in bold for a marked byte) and with the grid's line; what is left of the
+// width goes to the text column.
+void HexTableView::FitColumnsToFont()
+{
+    QHeaderView& columns = *horizontalHeader();
+    columns.setSectionResizeMode(QHeaderView::Fixed);
+    columns.setMinimumSectionSize(1);
+    columns.setDefaultSectionSize(CellWidth(QStringLiteral("00")));
+    columns.resizeSection(HexModel::kTextColumn, CellWidth(QString(HexRows::kBytesPerRow, 'W')));
+    columns.setStretchLastSection(true);
+}
+
+int HexTableView::CellWidth(const QString& text) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    int width = 0;
+    for (const QFont& font : {this->font(), m_Model->MarkedFont()})
+    {
+        option.font = font;
+        option.fontMetrics = QFontMetrics(font);
+        width =
+            std::max(width, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).width());
+    }
+    return width + (showGrid() ? 1 : 0);
+}
+
+void HexTableView::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    // A byte selected before the view had its size is brought to the middle now that it has.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void HexTableView::Select(int address)

@@ -6,6 +6,7 @@
 #include "framework/WindowTypes.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QTableView>
 
 #include <span>
@@ -19,6 +20,8 @@ public:
     explicit HexModel(QObject* parent) : QAbstractTableModel(parent) {}
 
     void SetBytes(std::span<const BYTE> chip, std::span<const BYTE> file);
+    void SetMarkedFont(const QFont& font) { m_MarkedFont = font; }
+    const QFont& MarkedFont() const { return m_MarkedFont; }
     std::span<const BYTE> Chip() const { return m_Chip; }
     // The byte's address of a hex cell; -1 for the text column or outside the chip.
     int AddressOf(const QModelIndex& index) const;
@@ -39,6 +42,7 @@ private:
 
     std::vector<BYTE> m_Chip;
     std::vector<BYTE> m_File;
+    QFont m_MarkedFont;
     mutable std::vector<bool> m_Asked;
     mutable int m_RowsAsked = 0;
 };
@@ -55,7 +59,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void FitColumnsToFont();
+    // The width of a cell that shows the text in full.
+    int CellWidth(const QString& text) const;
+
     HexModel* m_Model;
 };

@@ -3,6 +3,7 @@
 #include "framework/HexRows.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace
@@ -23,11 +24,16 @@ std::string After(std::size_t blanks, std::string text)
     return text;
 }
 
-// Draws text at x in the font and colour; returns the x behind it.
-int DrawPiece(HDC dc, int x, int y, const std::string& text, HFONT font, COLORREF colour)
+// Draws text at x in the font and colour, on the background where one is given; returns the x
+// behind it.
+int DrawPiece(HDC dc, int x, int y, const std::string& text, HFONT font, COLORREF colour,
+              std::optional<COLORREF> background = std::nullopt)
 {
     SelectObject(dc, font);
     SetTextColor(dc, colour);
+    SetBkMode(dc, background ? OPAQUE : TRANSPARENT);
+    if (background)
+        SetBkColor(dc, *background);
     TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
     SIZE size{};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -46,17 +52,44 @@ void HexListBox::SetBytes(HWND list, std::span<const BYTE> chipBytes, std::span<
 void HexListBox::Select(HWND list, int address)
 {
     selected = address;
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(address / HexRows::kBytesPerRow), 0);
+    const int row = address / HexRows::kBytesPerRow;
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
+    SendMessageW(list, LB_SETSEL, TRUE, row);
+    SendMessageW(list, LB_SETCARETINDEX, static_cast<WPARAM>(row), FALSE);
+    RECT client{};
+    GetClientRect(list, &client);
+    const auto rowHeight = std::max<LRESULT>(1, SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    const auto rowsInSight = static_cast<int>((client.bottom - client.top) / rowHeight);
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, row - rowsInSight / 2)), 0);
     InvalidateRect(list, nullptr, FALSE);
 }
 
 void HexListBox::FollowSelection(HWND list)
 {
-    const auto row = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
-    if (row < 0)
+    const auto row = static_cast<int>(SendMessageW(list, LB_GETCARETINDEX, 0, 0));
+    if (row < 0 || chip.empty())
         return;
     const int column = selected >= 0 ? selected % HexRows::kBytesPerRow : 0;
     selected = std::min(row * HexRows::kBytesPerRow + column, static_cast<int>(chip.size()) - 1);
+}
+
+bool HexListBox::Selection(HWND list, int& first, int& count) const
+{
+    const auto rows = static_cast<int>(SendMessageW(list, LB_GETSELCOUNT, 0, 0));
+    if (rows <= 0 || selected < 0)
+        return false;
+    if (rows == 1)
+    {
+        first = selected;
+        count = 1;
+        return true;
+    }
+    std::vector<int> chosen(static_cast<std::size_t>(rows));
+    SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(rows), reinterpret_cast<LPARAM>(chosen.data()));
+    const auto [low, high] = std::minmax_element(chosen.begin(), chosen.end());
+    first = *low * HexRows::kBytesPerRow;
+    count = std::min((*high + 1) * HexRows::kBytesPerRow, static_cast<int>(chip.size())) - first;
+    return true;
 }
 
 void HexListBox::Draw(const DRAWITEMSTRUCT& item) const
@@ -69,18 +102,22 @@ void HexListBox::Draw(const DRAWITEMSTRUCT& item) const
     const HFONT plain = FixedFont(false);
     const HFONT bold = FixedFont(true);
     const HGDIOBJ old = SelectObject(item.hDC, plain);
-    SetBkMode(item.hDC, TRANSPARENT);
     const COLORREF text = GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
     const int y = item.rcItem.top;
     int x = DrawPiece(item.hDC, item.rcItem.left + 2, y, HexRows::AddressText(row, chip.size()), plain, text);
+    // The chosen byte of a row selected alone, the byte that Copy takes.
+    const bool alone = chosen && SendMessageW(item.hwndItem, LB_GETSELCOUNT, 0, 0) == 1;
     bool rowDiffers = false;
     const std::size_t first = static_cast<std::size_t>(row) * HexRows::kBytesPerRow;
     for (std::size_t at = first; at < first + HexRows::kBytesPerRow && at < chip.size(); ++at)
     {
         const bool differs = at < file.size() && file[at] != chip[at];
+        const bool marked = alone && static_cast<int>(at) == selected;
         rowDiffers = rowDiffers || differs;
-        x = DrawPiece(item.hDC, x, y, After(1, HexRows::ByteText(chip[at])), differs ? bold : plain,
-                      differs ? kDifferenceText : text);
+        x = DrawPiece(item.hDC, x, y, " ", plain, text);
+        x = DrawPiece(item.hDC, x, y, HexRows::ByteText(chip[at]), differs ? bold : plain,
+                      differs ? kDifferenceText : (marked ? GetSysColor(COLOR_WINDOWTEXT) : text),
+                      marked ? std::optional(GetSysColor(COLOR_WINDOW)) : std::nullopt);
     }
     x = DrawPiece(item.hDC, x, y, After(3, HexRows::RowText(chip, row)), plain, text);
     if (rowDiffers)

@@ -35,9 +35,10 @@ WORD ClassOf(ControlKind kind)
     return STATIC_CLASS;
 }
 
-// The hex view's rows are drawn by the backend and asked for only when in sight.
-constexpr DWORD HEX_VIEW_STYLE =
-    LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL;
+// The hex view's rows are drawn by the backend and asked for only when in sight; Shift and Ctrl
+// extend the selection over rows.
+constexpr DWORD HEX_VIEW_STYLE = LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY |
+                                 LBS_EXTENDEDSEL | WS_VSCROLL | WS_HSCROLL;
 
 DWORD StyleOf(const ControlTemplate& control)
 {

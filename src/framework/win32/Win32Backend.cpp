@@ -3,6 +3,7 @@
 #include "framework/win32/AccessibleNames.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/InMemoryTemplate.h"
+#include "framework/win32/RecentFilesDropDown.h"
 #include "framework/win32/User32.h"
 #include "framework/win32/WideText.h"
 
@@ -224,6 +225,11 @@ void Win32Backend::EndModalLoop(HWND dialog, int result)
     PostMessageW(dialog, WM_NULL, 0, 0);
 }
 
+bool Win32Backend::PostCloseRequest(HWND dialog)
+{
+    return Find(dialog) != nullptr && PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
 bool Win32Backend::IsWindow(HWND window)
 {
     return window != nullptr && User32IsWindow(window);
@@ -436,10 +442,10 @@ HexListBox* Win32Backend::FindHexView(HWND view)
     return &dialog->hexViews[view];
 }
 
-void Win32Backend::OfferRecentFiles(HWND, const std::vector<std::string>&)
+void Win32Backend::OfferRecentFiles(HWND edit, const std::vector<std::string>& files)
 {
-    // The shell's path completion of the edit offers the file system; the files used last are
-    // not added to it here.
+    if (IsWindow(edit))
+        OfferRecentFilesDropDown(edit, files);
 }
 
 bool Win32Backend::SetProgressPos(HWND bar, int position)
@@ -487,11 +493,7 @@ bool Win32Backend::HexViewSelect(HWND view, int address)
 bool Win32Backend::HexViewGetSelection(HWND view, int& first, int& count)
 {
     const HexListBox* hex = FindHexView(view);
-    if (hex == nullptr || hex->selected < 0)
-        return false;
-    first = hex->selected;
-    count = 1;
-    return true;
+    return hex != nullptr && hex->Selection(view, first, count);
 }
 
 bool Win32Backend::SetClipboardText(HWND owner, const char* text)

@@ -27,6 +27,7 @@ public:
     void DestroyDialogWindow(HWND dialog) override;
     int RunModalLoop(HWND dialog) override;
     void EndModalLoop(HWND dialog, int result) override;
+    bool PostCloseRequest(HWND dialog) override;
     bool IsWindow(HWND window) override;
     HWND GetControl(HWND dialog, int id) override;
     int GetControlId(HWND window) override;
