@@ -1,8 +1,9 @@
 // Drives eprom-burner.exe under Wine as a user does, from outside its process: the keyboard
 // through SendInput, what the window shows read from its controls. It starts the program (whose
-// settings choose the port, the type and the file), starts a save of socket "Master" by keyboard,
-// sees its progress, closes the window during it and answers the question with No, then closes it
-// again and answers Yes: the program must then end within three seconds.
+// settings choose the port, the type and the file), starts a save of socket "Master" by keyboard
+// (answering Yes to the question before it replaces the file), sees its progress, closes the window during it
+// and answers the question with No, then closes it again and answers Yes: the program must then end within
+// three seconds.
 //
 // Usage: window_driver PROGRAM.exe   (the program's folder holds its settings file)
 // Prints a line for each step ("ok: ..." or "FAILED: ...") and ends with 0 when all passed.
@@ -201,6 +202,11 @@ int ReadingPercent(const std::string& status)
     return std::atoi(status.c_str() + prefix.size());
 }
 
+bool IsDefaultButton(HWND box, int id)
+{
+    return (GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
 // Closes the window by the key (with the modifier) and checks the question that it asks.
 HWND AskToClose(const Program& program, WORD key, WORD modifier, const char* way)
 {
@@ -214,10 +220,8 @@ HWND AskToClose(const Program& program, WORD key, WORD modifier, const char* way
     GetDlgItemTextA(box, ID_MESSAGE_BOX_TEXT, text, sizeof text);
     Check(text == std::string(STOP_QUESTION) && TextOf(box) == CAPTION,
           std::string("the question, with the window's caption: \"") + text + "\"");
-    const auto isDefault = [box](int id)
-    { return (GetWindowLongA(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; };
-    Check(GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr && !isDefault(IDYES) &&
-              isDefault(IDNO),
+    Check(GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr &&
+              !IsDefaultButton(box, IDYES) && IsDefaultButton(box, IDNO),
           "Yes and No, No the default");
     WaitUntil([box] { return GetForegroundWindow() == box; });
     return box;
@@ -253,9 +257,21 @@ int main(int argc, char** argv)
               program.Focus() == program.Control(ID_MASTER_SAVE),
           "Up moves back to the first action, not out of the group");
 
-    // Enter presses Start, the default button.
+    // Enter presses Start, the default button; the file exists, and Yes lets the save replace it.
     PressKey(VK_RETURN);
-    Check(WaitUntil([&] { return ReadingPercent(program.Status()) >= 0; }), "Enter starts the save");
+    HWND replace = nullptr;
+    Check(WaitUntil([&] { return (replace = program.QuestionBox()) != nullptr; }),
+          "a save onto a file that exists asks first");
+    if (replace != nullptr)
+    {
+        char text[512] = "";
+        GetDlgItemTextA(replace, ID_MESSAGE_BOX_TEXT, text, sizeof text);
+        Check(std::string(text).ends_with(" exists. Replace it?") && IsDefaultButton(replace, IDNO),
+              std::string("the replace question, No the default: \"") + text + "\"");
+        WaitUntil([replace] { return GetForegroundWindow() == replace; });
+        PressKey('Y');
+    }
+    Check(WaitUntil([&] { return ReadingPercent(program.Status()) >= 0; }), "Yes starts the save");
     Check(!IsWindowEnabled(program.Control(ID_START)), "Start is disabled while the save runs");
     const int before = ReadingPercent(program.Status());
     Check(WaitUntil([&] { return ReadingPercent(program.Status()) > before; }),

@@ -19,6 +19,8 @@ namespace
 {
 // The task bar's progress is set on the dialog's own thread, where COM lives: posted there.
 constexpr UINT WM_TASKBAR_PROGRESS = WM_APP + 1;
+// A control was enabled again (wParam): it gets back the focus it had when it was disabled.
+constexpr UINT WM_RETURN_FOCUS = WM_APP + 2;
 // The system menu's About entry: below 0xF000, with the low four bits clear, as the system asks.
 constexpr UINT IDM_ABOUT = 0x0010;
 
@@ -102,6 +104,19 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_TASKBAR_PROGRESS:
         ShowTaskbarProgress(window, static_cast<int>(wParam));
         return TRUE;
+    // The dialog manager would hand the focus on to the next control: the dialog keeps it.
+    case WM_SETFOCUS:
+        return dialog->disabledFocus != nullptr ? TRUE : FALSE;
+    case WM_RETURN_FOCUS:
+    {
+        const HWND control = reinterpret_cast<HWND>(wParam);
+        if (dialog->disabledFocus != control)
+            return TRUE;
+        dialog->disabledFocus = nullptr;
+        if (::GetFocus() == window)
+            User32SetFocus(control);
+        return TRUE;
+    }
     case WM_CLOSE:
         dialog->events->OnCloseRequest();
         return TRUE;
@@ -270,7 +285,23 @@ std::string Win32Backend::GetText(HWND window)
 
 bool Win32Backend::Enable(HWND window, bool enable)
 {
-    return IsWindow(window) && User32EnableWindow(window, enable ? TRUE : FALSE);
+    if (!IsWindow(window))
+        return false;
+    const HWND dialog = GetDialogOf(window);
+    // Windows takes the focus from a control it disables, and a dialog whose controls have none
+    // hears no Enter or Escape: the dialog itself holds it meanwhile (only on its own thread, where
+    // the focus is) and gives it back once the control is enabled again.
+    Dialog* state = dialog != window ? Find(dialog) : nullptr;
+    const bool focused = !enable && state != nullptr && ::GetFocus() == window;
+    const bool wasDisabled = User32EnableWindow(window, enable ? TRUE : FALSE);
+    if (focused)
+    {
+        state->disabledFocus = window;
+        User32SetFocus(dialog);
+    }
+    if (enable && state != nullptr)
+        PostMessageW(dialog, WM_RETURN_FOCUS, reinterpret_cast<WPARAM>(window), 0);
+    return wasDisabled;
 }
 
 bool Win32Backend::IsEnabled(HWND window)

@@ -77,6 +77,9 @@ public:
         std::atomic<bool> ended{false};
         int result = 0;
         std::map<HWND, HexListBox> hexViews; // GUI thread only
+        // The control that had the focus when it was disabled; the dialog holds the focus
+        // meanwhile. GUI thread only.
+        HWND disabledFocus = nullptr;
     };
 
 private:
